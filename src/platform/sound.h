@@ -1,0 +1,69 @@
+// Sounds: effects and songs loaded by path, songs decoded whole into memory
+// (a "soft sound") for the music analysis, playback on the audio device with
+// a mixer of our own, volume, and the play cursor.
+//
+// Without an audio device everything still works: sounds "play" against the
+// clock and their positions advance.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// The PCM wave format as the analysis reads it.
+struct WaveFormat {
+    uint16_t formatTag = 1;  // 1 = integer PCM
+    uint16_t channels = 0;
+    uint32_t samplesPerSecond = 0;
+    uint32_t bytesPerSecond = 0;
+    uint16_t blockAlign = 0;  // bytes per sample frame
+    uint16_t bitsPerSample = 0;
+};
+
+enum class PlayMode : int {
+    Background = 1,  // returns at once; plays once
+    Loop = 3,        // returns at once; plays again from the start at the end
+};
+
+// Loads a WAV or MP3 file with `buffers` playback buffers (overlapping plays).
+// MP3 is decoded to 16-bit PCM at the file's own rate and channel count.
+// Returns a sound handle or -1.
+int loadSound(const char* path, int buffers = 3);
+int deleteSound(int sound);
+
+// Decodes a file whole into a soft sound. Returns a handle or -1.
+int loadSoftSound(const char* path);
+// A soft sound made from PCM in memory (copied); -1 on a bad format.
+int makeSoftSound(const WaveFormat& format, const void* samples, std::size_t bytes);
+// A playable sound that shares the soft sound's samples (no copy); -1 for a
+// bad handle. The samples stay alive while either handle uses them.
+int makeSoundFromSoftSound(int softSound, int buffers = 3);
+int deleteSoftSound(int softSound);
+
+// What the spectrum reads of a soft sound. The view stays valid until the
+// soft sound is deleted.
+struct SoftSoundView {
+    WaveFormat format;
+    int32_t frames = 0;  // length in sample frames
+    const uint8_t* data = nullptr;
+    std::size_t bytes = 0;  // bytes of sample data (frames * blockAlign)
+};
+// true and the view for a live soft sound; false otherwise.
+bool softSoundView(int softSound, SoftSoundView* view);
+
+// Plays from the start in a free buffer (or the oldest one). 0 on success.
+int playSound(int sound, PlayMode mode, bool fromStart = true);
+// Stops every playing buffer of the sound. 0 on success.
+int stopSound(int sound);
+// 1 playing, 0 not playing, -1 bad handle.
+int isSoundPlaying(int sound);
+// 0..255 on a logarithmic scale; stays on the handle. 0 on success.
+int setSoundVolume(int sound, int volume);
+// Byte offset of the play cursor of the most recently started buffer, as
+// heard (the device's buffering accounted for); -1 for a bad handle.
+int64_t soundPlayCursorBytes(int sound);
+// 0 on success.
+int soundWaveFormat(int sound, WaveFormat* format);
+
+}  // namespace platform
