@@ -1,6 +1,332 @@
-// Placeholder until the movie decoder lands: nothing opens as a movie.
+// The movie decoder behind movie graphs: Theora video in an Ogg file, turned
+// into RGBA pictures one at a time, and an optional Vorbis sound track that
+// plays through our mixer while the movie plays.
+#include <ogg/ogg.h>
+#include <theora/theoradec.h>
+#include <vorbis/codec.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/detail/audio_pcm.h"
+#include "platform/detail/modules.h"
 #include "platform/detail/movie.h"
+#include "platform/sound.h"
 
 namespace platform::detail {
-std::unique_ptr<MovieStream> openMovie(std::vector<uint8_t>) { return nullptr; }
+
+namespace {
+
+constexpr std::size_t kReadChunk = 4096;
+constexpr uint32_t kMaxPictureSide = 16384;
+
+// Pages of an Ogg file held in memory, read from the front.
+class PageReader {
+public:
+    explicit PageReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) { ogg_sync_init(&sync_); }
+    ~PageReader() { ogg_sync_clear(&sync_); }
+    PageReader(const PageReader&) = delete;
+    PageReader& operator=(const PageReader&) = delete;
+
+    void restart() {
+        ogg_sync_reset(&sync_);
+        at_ = 0;
+    }
+
+    // The next whole page; false at the end of the bytes.
+    bool next(ogg_page& page) {
+        for (;;) {
+            const int r = ogg_sync_pageout(&sync_, &page);
+            if (r == 1) return true;
+            // r == -1: bytes skipped to find the next page; just go on.
+            if (at_ >= bytes_.size()) return false;
+            const std::size_t n = std::min(kReadChunk, bytes_.size() - at_);
+            char* buffer = ogg_sync_buffer(&sync_, static_cast<long>(n));
+            if (!buffer) return false;
+            std::memcpy(buffer, bytes_.data() + at_, n);
+            ogg_sync_wrote(&sync_, static_cast<long>(n));
+            at_ += n;
+        }
+    }
+
+private:
+    const std::vector<uint8_t>& bytes_;
+    ogg_sync_state sync_;
+    std::size_t at_ = 0;
+};
+
+uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// Decodes the whole Vorbis stream `serial` into 16-bit PCM; nullptr when it
+// does not decode.
+std::shared_ptr<PcmData> decodeVorbisTrack(const std::vector<uint8_t>& bytes, int serial) {
+    PageReader reader(bytes);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, serial);
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_info_init(&info);
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    bool synthesis = false;
+    int headers = 0;
+    auto pcm = std::make_shared<PcmData>();
+    bool failed = false;
+
+    ogg_page page;
+    while (!failed && reader.next(page)) {
+        if (ogg_stream_pagein(&stream, &page) != 0) continue;  // another stream's page
+        ogg_packet packet;
+        int r;
+        while (!failed && (r = ogg_stream_packetout(&stream, &packet)) != 0) {
+            if (r < 0) continue;  // a gap: carry on with what follows
+            if (headers < 3) {
+                if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0) {
+                    failed = true;
+                    break;
+                }
+                if (++headers == 3) {
+                    if (info.channels < 1 || info.channels > 8 || info.rate < 1 ||
+                        vorbis_synthesis_init(&dsp, &info) != 0) {
+                        failed = true;
+                        break;
+                    }
+                    vorbis_block_init(&dsp, &block);
+                    synthesis = true;
+                    pcm->format.formatTag = 1;
+                    pcm->format.channels = static_cast<uint16_t>(info.channels);
+                    pcm->format.samplesPerSecond = static_cast<uint32_t>(info.rate);
+                    pcm->format.bitsPerSample = 16;
+                    pcm->format.blockAlign = static_cast<uint16_t>(2 * info.channels);
+                    pcm->format.bytesPerSecond = pcm->format.samplesPerSecond * pcm->format.blockAlign;
+                }
+                continue;
+            }
+            if (vorbis_synthesis(&block, &packet) == 0) vorbis_synthesis_blockin(&dsp, &block);
+            float** channels = nullptr;
+            int frames;
+            while ((frames = vorbis_synthesis_pcmout(&dsp, &channels)) > 0) {
+                const std::size_t base = pcm->bytes.size();
+                pcm->bytes.resize(base + static_cast<std::size_t>(frames) * pcm->format.blockAlign);
+                uint8_t* out = pcm->bytes.data() + base;
+                for (int i = 0; i < frames; ++i) {
+                    for (int c = 0; c < info.channels; ++c) {
+                        const float f = std::clamp(channels[c][i], -1.0f, 1.0f);
+                        const auto s = static_cast<int16_t>(f * 32767.0f);
+                        *out++ = static_cast<uint8_t>(s & 0xff);
+                        *out++ = static_cast<uint8_t>((s >> 8) & 0xff);
+                    }
+                }
+                vorbis_synthesis_read(&dsp, frames);
+            }
+        }
+    }
+    if (synthesis) {
+        vorbis_block_clear(&block);
+        vorbis_dsp_clear(&dsp);
+    }
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    ogg_stream_clear(&stream);
+    if (!synthesis || pcm->format.blockAlign == 0) return nullptr;
+    pcm->frames = static_cast<int32_t>(pcm->bytes.size() / pcm->format.blockAlign);
+    if (pcm->frames <= 0) return nullptr;
+    return pcm;
+}
+
+class TheoraMovie final : public MovieStream {
+public:
+    explicit TheoraMovie(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)), reader_(bytes_) {
+        th_info_init(&info_);
+        th_comment_init(&comment_);
+    }
+
+    ~TheoraMovie() override {
+        if (sound_ != -1) releaseSoundHandle(sound_);
+        if (decoder_) th_decode_free(decoder_);
+        if (setup_) th_setup_free(setup_);
+        th_comment_clear(&comment_);
+        th_info_clear(&info_);
+        if (haveVideo_) ogg_stream_clear(&video_);
+    }
+
+    // Reads the headers; false when the bytes hold no Theora stream that we
+    // can decode.
+    bool open() {
+        if (!readHeaders()) return false;
+        if (info_.pic_width == 0 || info_.pic_height == 0 || info_.pic_width > kMaxPictureSide ||
+            info_.pic_height > kMaxPictureSide || info_.pic_x + info_.pic_width > info_.frame_width ||
+            info_.pic_y + info_.pic_height > info_.frame_height) {
+            return false;
+        }
+        if (info_.pixel_fmt != TH_PF_420 && info_.pixel_fmt != TH_PF_422 && info_.pixel_fmt != TH_PF_444) return false;
+        return rewind();
+    }
+
+    int width() const override { return static_cast<int>(info_.pic_width); }
+    int height() const override { return static_cast<int>(info_.pic_height); }
+
+    double framesPerSecond() const override {
+        if (info_.fps_numerator == 0 || info_.fps_denominator == 0) return 30.0;
+        return static_cast<double>(info_.fps_numerator) / static_cast<double>(info_.fps_denominator);
+    }
+
+    bool nextFrame(std::vector<uint8_t>& rgba) override {
+        if (!decoder_) return false;
+        for (;;) {
+            ogg_packet packet;
+            const int r = ogg_stream_packetout(&video_, &packet);
+            if (r < 0) continue;  // a gap in the stream
+            if (r == 0) {
+                ogg_page page;
+                if (!reader_.next(page)) return false;  // the end of the movie
+                ogg_stream_pagein(&video_, &page);      // other streams' pages are refused here
+                continue;
+            }
+            // Header packets come again after a rewind; the decoder has them.
+            if (packet.bytes > 0 && (packet.packet[0] & 0x80) != 0) continue;
+            const int d = th_decode_packetin(decoder_, &packet, nullptr);
+            if (d != 0 && d != TH_DUPFRAME) continue;  // a damaged packet: try the next one
+            th_ycbcr_buffer planes;
+            if (th_decode_ycbcr_out(decoder_, planes) != 0) continue;
+            if (!convert(planes, rgba)) continue;
+            return true;
+        }
+    }
+
+    bool rewind() override {
+        // A fresh decoder from the kept headers costs far less than one
+        // picture, so looping shows no hitch.
+        if (decoder_) th_decode_free(decoder_);
+        decoder_ = th_decode_alloc(&info_, setup_);
+        if (!decoder_) return false;
+        reader_.restart();
+        ogg_stream_reset(&video_);
+        if (playing_ && sound_ != -1) playSound(sound_, PlayMode::Background, true);
+        return true;
+    }
+
+    void setPlaying(bool playing) override {
+        if (playing == playing_) return;
+        playing_ = playing;
+        if (!haveAudio_) return;
+        if (playing) {
+            if (sound_ == -1 && !audioTried_) {
+                // Decoded on the first play only: a movie that is opened but
+                // never played holds no sound.
+                audioTried_ = true;
+                sound_ = makeSoundFromPcm(decodeVorbisTrack(bytes_, audioSerial_), 1);
+            }
+            if (sound_ != -1) playSound(sound_, PlayMode::Background, true);
+        } else if (sound_ != -1) {
+            stopSound(sound_);
+        }
+    }
+
+private:
+    bool readHeaders() {
+        int theoraHeaders = 0;
+        ogg_page page;
+        while (theoraHeaders < 3) {
+            if (!reader_.next(page)) return false;
+            if (ogg_page_bos(&page)) {
+                ogg_stream_state probe;
+                ogg_stream_init(&probe, ogg_page_serialno(&page));
+                ogg_stream_pagein(&probe, &page);
+                ogg_packet packet;
+                bool kept = false;
+                if (ogg_stream_packetpeek(&probe, &packet) == 1) {
+                    if (!haveVideo_ && th_decode_headerin(&info_, &comment_, &setup_, &packet) > 0) {
+                        ogg_stream_packetout(&probe, &packet);
+                        video_ = probe;  // the stream state moves over
+                        haveVideo_ = true;
+                        kept = true;
+                        theoraHeaders = 1;
+                    } else if (!haveAudio_ && vorbis_synthesis_idheader(&packet) == 1) {
+                        haveAudio_ = true;
+                        audioSerial_ = ogg_page_serialno(&page);
+                    }
+                    if (!haveVideo_) {
+                        // A failed probe may leave parts filled in.
+                        th_info_clear(&info_);
+                        th_info_init(&info_);
+                    }
+                }
+                if (!kept) ogg_stream_clear(&probe);
+                continue;
+            }
+            if (!haveVideo_) return false;  // the streams' first pages are over: no video
+            ogg_stream_pagein(&video_, &page);
+            ogg_packet packet;
+            int r;
+            while (theoraHeaders < 3 && (r = ogg_stream_packetpeek(&video_, &packet)) != 0) {
+                if (r < 0 || th_decode_headerin(&info_, &comment_, &setup_, &packet) <= 0) return false;
+                ogg_stream_packetout(&video_, &packet);
+                ++theoraHeaders;
+            }
+        }
+        return setup_ != nullptr;
+    }
+
+    // BT.601 studio range to RGB in fixed point (8 fractional bits).
+    bool convert(const th_ycbcr_buffer planes, std::vector<uint8_t>& rgba) const {
+        const int xdec = info_.pixel_fmt == TH_PF_444 ? 0 : 1;
+        const int ydec = info_.pixel_fmt == TH_PF_420 ? 1 : 0;
+        const int w = width();
+        const int h = height();
+        const int px = static_cast<int>(info_.pic_x);
+        const int py = static_cast<int>(info_.pic_y);
+        if (planes[0].width < px + w || planes[0].height < py + h ||
+            planes[1].width < ((px + w - 1) >> xdec) + 1 || planes[1].height < ((py + h - 1) >> ydec) + 1 ||
+            planes[2].width < planes[1].width || planes[2].height < planes[1].height) {
+            return false;
+        }
+        rgba.resize(static_cast<std::size_t>(w) * h * 4);
+        uint8_t* out = rgba.data();
+        for (int y = 0; y < h; ++y) {
+            const int fy = py + y;
+            const unsigned char* yRow = planes[0].data + static_cast<std::ptrdiff_t>(fy) * planes[0].stride;
+            const std::ptrdiff_t cy = fy >> ydec;
+            const unsigned char* uRow = planes[1].data + cy * planes[1].stride;
+            const unsigned char* vRow = planes[2].data + cy * planes[2].stride;
+            for (int x = 0; x < w; ++x) {
+                const int fx = px + x;
+                const int cx = fx >> xdec;
+                const int luma = (yRow[fx] - 16) * 298;
+                const int u = uRow[cx] - 128;
+                const int v = vRow[cx] - 128;
+                *out++ = clampByte((luma + 409 * v + 128) >> 8);
+                *out++ = clampByte((luma - 100 * u - 208 * v + 128) >> 8);
+                *out++ = clampByte((luma + 516 * u + 128) >> 8);
+                *out++ = 255;
+            }
+        }
+        return true;
+    }
+
+    std::vector<uint8_t> bytes_;
+    PageReader reader_;
+    th_info info_;
+    th_comment comment_;
+    th_setup_info* setup_ = nullptr;
+    th_dec_ctx* decoder_ = nullptr;
+    ogg_stream_state video_{};
+    bool haveVideo_ = false;
+    bool haveAudio_ = false;
+    int audioSerial_ = 0;
+    bool audioTried_ = false;
+    int sound_ = -1;
+    bool playing_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<MovieStream> openMovie(std::vector<uint8_t> fileBytes) {
+    if (fileBytes.size() < 4 || std::memcmp(fileBytes.data(), "OggS", 4) != 0) return nullptr;
+    auto movie = std::make_unique<TheoraMovie>(std::move(fileBytes));
+    if (!movie->open()) return nullptr;
+    return movie;
+}
+
 }  // namespace platform::detail

@@ -1,25 +1,399 @@
-// Placeholder until the sound module lands: every sound operation fails.
+// Sounds and soft sounds behind handles, played through our own mixer on an
+// SDL audio device; without a device they run on the kit's clock.
 #include "platform/sound.h"
 
+#include <SDL.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/detail/audio_mixer.h"
+#include "platform/detail/audio_pcm.h"
+#include "platform/detail/handle_table.h"
 #include "platform/detail/modules.h"
+#include "platform/files.h"
+#include "platform/system.h"
 
 namespace platform {
-int loadSound(const char*, int) { return -1; }
-int deleteSound(int) { return -1; }
-int loadSoftSound(const char*) { return -1; }
-int makeSoftSound(const WaveFormat&, const void*, std::size_t) { return -1; }
-int makeSoundFromSoftSound(int, int) { return -1; }
-int deleteSoftSound(int) { return -1; }
-bool softSoundView(int, SoftSoundView*) { return false; }
-int playSound(int, PlayMode, bool) { return -1; }
-int stopSound(int) { return -1; }
-int isSoundPlaying(int) { return -1; }
-int setSoundVolume(int, int) { return -1; }
-int64_t soundPlayCursorBytes(int) { return -1; }
-int soundWaveFormat(int, WaveFormat*) { return -1; }
+
 namespace detail {
-bool startAudio() { return false; }
-void endAudio() {}
-int releaseSoundHandle(int) { return -1; }
+namespace {
+
+constexpr int kMaxBuffers = 64;
+// Volume 255 is full level; each step below takes an equal number of
+// decibels off, down to this much at volume 1. Volume 0 is silence.
+constexpr double kVolumeRangeDb = 40.0;
+// The rate the mixer counts in when no device sets one: 48 frames per
+// millisecond of the kit's clock.
+constexpr int kClockRate = 48000;
+constexpr int kDeviceRate = 48000;
+constexpr int kDeviceFrames = 1024;
+
+struct SoundBuffer {
+    VoiceRef voice;
+    FramePosition resumeAt = 0;  // where a stopped buffer picks up again
+    uint64_t startedAt = 0;      // order of starts, to find the oldest buffer
+};
+
+struct SoundObject {
+    std::shared_ptr<const PcmData> pcm;
+    std::vector<SoundBuffer> buffers;
+    int volume = 255;
+    float gain = 1.0f;
+    int lastStarted = -1;
+};
+
+struct SoftSoundObject {
+    std::shared_ptr<const PcmData> pcm;
+};
+
+struct AudioState {
+    bool running = false;
+    bool deviceAllowed = true;
+    SDL_AudioDeviceID device = 0;
+    bool clockSynced = false;
+    int lastClockMs = 0;
+    uint64_t startCounter = 0;
+    Mixer mixer;
+    HandleTable<SoundObject> sounds{HandleKind::Sound};
+    HandleTable<SoftSoundObject> softSounds{HandleKind::SoftSound};
+
+    ~AudioState() {
+        // The device thread reads the mixer; it must stop before the mixer goes.
+        if (device != 0) SDL_CloseAudioDevice(device);
+    }
+};
+
+AudioState& state() {
+    static AudioState s;
+    return s;
+}
+
+float gainOfVolume(int volume) {
+    if (volume <= 0) return 0.0f;
+    if (volume >= 255) return 1.0f;
+    const double db = (volume - 255) * (kVolumeRangeDb / 255.0);
+    return static_cast<float>(std::pow(10.0, db / 20.0));
+}
+
+void SDLCALL deviceCallback(void* user, Uint8* stream, int len) {
+    std::memset(stream, 0, static_cast<std::size_t>(len));
+    auto* mixer = static_cast<Mixer*>(user);
+    mixer->render(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float) * Mixer::kChannels));
+}
+
+// Without a device, the time that passed on the kit's clock is played
+// silently, so positions move on and sounds end as they would be heard.
+void followClock(AudioState& s) {
+    if (s.device != 0) return;
+    const int now = millisecondCounter();
+    if (!s.clockSynced || now < s.lastClockMs) {
+        // First look, or the clock went back (wrapped or was replaced):
+        // start counting from here.
+        s.clockSynced = true;
+        s.lastClockMs = now;
+        return;
+    }
+    const uint64_t elapsed = static_cast<uint64_t>(now - s.lastClockMs);
+    s.lastClockMs = now;
+    s.mixer.skip(elapsed * (kClockRate / 1000));
+}
+
+// The common start of every operation: nothing works before the kit starts.
+AudioState* ready() {
+    AudioState& s = state();
+    if (!s.running) return nullptr;
+    followClock(s);
+    s.mixer.collectRetired();
+    return &s;
+}
+
+int addSound(AudioState& s, std::shared_ptr<const PcmData> pcm, int buffers) {
+    if (!pcm || !isPlayableFormat(pcm->format)) return -1;
+    auto obj = std::make_unique<SoundObject>();
+    obj->pcm = std::move(pcm);
+    obj->buffers.resize(static_cast<std::size_t>(std::clamp(buffers, 1, kMaxBuffers)));
+    return s.sounds.add(std::move(obj));
+}
+
+std::shared_ptr<PcmData> decodeFile(const char* path) {
+    if (!path) return nullptr;
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, bytes) || bytes.empty()) return nullptr;
+    return decodeSoundFile(bytes.data(), bytes.size());
+}
+
+void stopBuffers(AudioState& s, SoundObject& obj) {
+    for (SoundBuffer& b : obj.buffers) {
+        FramePosition heard = 0;
+        if (s.mixer.stop(b.voice, &heard)) b.resumeAt = heard;
+    }
+}
+
+bool isPlaying(AudioState& s, const SoundObject& obj) {
+    for (const SoundBuffer& b : obj.buffers) {
+        if (s.mixer.isActive(b.voice)) return true;
+    }
+    return false;
+}
+
+void fillView(const PcmData& pcm, SoftSoundView* view) {
+    view->format = pcm.format;
+    view->frames = pcm.frames;
+    view->data = pcm.bytes.data();
+    view->bytes = pcm.bytes.size();
+}
+
+}  // namespace
+
+bool startAudio() {
+    AudioState& s = state();
+    if (s.running) return s.device != 0;
+    s.running = true;
+    s.clockSynced = false;
+    s.startCounter = 0;
+    s.mixer.reset(kClockRate, 0);
+    if (!s.deviceAllowed) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = kDeviceRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = Mixer::kChannels;
+    want.samples = kDeviceFrames;
+    want.callback = deviceCallback;
+    want.userdata = &s.mixer;
+    SDL_AudioSpec have{};
+    // Only the rate may differ from what we ask: SDL converts the rest, so
+    // the callback always gets float stereo.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    s.mixer.reset(have.freq > 0 ? have.freq : kDeviceRate, have.samples > 0 ? have.samples : kDeviceFrames);
+    s.device = device;
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+void endAudio() {
+    AudioState& s = state();
+    if (!s.running) return;
+    if (s.device != 0) {
+        SDL_CloseAudioDevice(s.device);  // waits for a callback in progress
+        s.device = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    s.mixer.reset(kClockRate, 0);
+    s.sounds.clear();
+    s.softSounds.clear();
+    s.running = false;
+}
+
+int releaseSoundHandle(int handle) {
+    switch (kindOfHandle(handle)) {
+    case HandleKind::Sound: return deleteSound(handle);
+    case HandleKind::SoftSound: return deleteSoftSound(handle);
+    default: return -1;
+    }
+}
+
+int makeSoundFromPcm(std::shared_ptr<const PcmData> pcm, int buffers) {
+    AudioState* s = ready();
+    if (!s) return -1;
+    return addSound(*s, std::move(pcm), buffers);
+}
+
 }  // namespace detail
+
+using namespace detail;
+
+int loadSound(const char* path, int buffers) {
+    AudioState* s = ready();
+    if (!s) return -1;
+    return addSound(*s, decodeFile(path), buffers);
+}
+
+int deleteSound(int sound) {
+    AudioState* s = ready();
+    if (!s) return -1;
+    std::unique_ptr<SoundObject> obj = s->sounds.take(sound);
+    if (!obj) return -1;
+    stopBuffers(*s, *obj);
+    s->mixer.retire(std::move(obj->pcm));
+    return 0;
+}
+
+int loadSoftSound(const char* path) {
+    AudioState* s = ready();
+    if (!s) return -1;
+    std::shared_ptr<PcmData> pcm = decodeFile(path);
+    if (!pcm) return -1;
+    auto obj = std::make_unique<SoftSoundObject>();
+    obj->pcm = std::move(pcm);
+    return s->softSounds.add(std::move(obj));
+}
+
+int makeSoftSound(const WaveFormat& format, const void* samples, std::size_t bytes) {
+    AudioState* s = ready();
+    if (!s || !isPlayableFormat(format) || (bytes > 0 && !samples)) return -1;
+    const std::size_t frames = bytes / format.blockAlign;
+    if (frames > static_cast<std::size_t>(INT32_MAX)) return -1;
+    auto pcm = std::make_shared<PcmData>();
+    pcm->format = format;
+    pcm->format.bytesPerSecond = format.samplesPerSecond * format.blockAlign;
+    pcm->frames = static_cast<int32_t>(frames);
+    const auto* p = static_cast<const uint8_t*>(samples);
+    if (frames > 0) pcm->bytes.assign(p, p + frames * format.blockAlign);
+    auto obj = std::make_unique<SoftSoundObject>();
+    obj->pcm = std::move(pcm);
+    return s->softSounds.add(std::move(obj));
+}
+
+int makeSoundFromSoftSound(int softSound, int buffers) {
+    AudioState* s = ready();
+    if (!s) return -1;
+    const SoftSoundObject* soft = s->softSounds.get(softSound);
+    if (!soft) return -1;
+    return addSound(*s, soft->pcm, buffers);
+}
+
+int deleteSoftSound(int softSound) {
+    AudioState* s = ready();
+    if (!s) return -1;
+    std::unique_ptr<SoftSoundObject> obj = s->softSounds.take(softSound);
+    if (!obj) return -1;
+    // Sounds made from it hold their own reference; the samples go when the
+    // last user does.
+    s->mixer.retire(std::move(obj->pcm));
+    return 0;
+}
+
+bool softSoundView(int softSound, SoftSoundView* view) {
+    AudioState* s = ready();
+    if (!s || !view) return false;
+    const SoftSoundObject* soft = s->softSounds.get(softSound);
+    if (!soft) return false;
+    fillView(*soft->pcm, view);
+    return true;
+}
+
+bool soundSampleView(int sound, SoftSoundView* view) {
+    AudioState* s = ready();
+    if (!s || !view) return false;
+    const SoundObject* obj = s->sounds.get(sound);
+    if (!obj) return false;
+    fillView(*obj->pcm, view);
+    return true;
+}
+
+int playSound(int sound, PlayMode mode, bool fromStart) {
+    AudioState* s = ready();
+    if (!s) return -1;
+    SoundObject* obj = s->sounds.get(sound);
+    if (!obj || (mode != PlayMode::Background && mode != PlayMode::Loop)) return -1;
+    const bool loop = mode == PlayMode::Loop;
+    if (obj->pcm->frames <= 0) return 0;  // nothing to hear
+
+    int index = -1;
+    FramePosition at = 0;
+    if (!fromStart && obj->lastStarted >= 0) {
+        // Carry on with the buffer that played last, from where it was.
+        SoundBuffer& last = obj->buffers[static_cast<std::size_t>(obj->lastStarted)];
+        if (s->mixer.isActive(last.voice)) return 0;
+        index = obj->lastStarted;
+        if (!s->mixer.heardPosition(last.voice, &at)) at = last.resumeAt;
+    } else {
+        // A free buffer, or else the one that started longest ago.
+        uint64_t oldest = UINT64_MAX;
+        for (std::size_t i = 0; i < obj->buffers.size(); ++i) {
+            const SoundBuffer& b = obj->buffers[i];
+            if (!s->mixer.isActive(b.voice)) {
+                index = static_cast<int>(i);
+                break;
+            }
+            if (b.startedAt < oldest) {
+                oldest = b.startedAt;
+                index = static_cast<int>(i);
+            }
+        }
+    }
+    SoundBuffer& b = obj->buffers[static_cast<std::size_t>(index)];
+    VoiceRef started;
+    if (!s->mixer.start(obj->pcm.get(), at, obj->gain, loop, b.voice, &started)) return -1;
+    b.voice = started;
+    b.resumeAt = 0;
+    b.startedAt = ++s->startCounter;
+    obj->lastStarted = index;
+    return 0;
+}
+
+int stopSound(int sound) {
+    AudioState* s = ready();
+    if (!s) return -1;
+    SoundObject* obj = s->sounds.get(sound);
+    if (!obj) return -1;
+    stopBuffers(*s, *obj);
+    return 0;
+}
+
+int isSoundPlaying(int sound) {
+    AudioState* s = ready();
+    if (!s) return -1;
+    const SoundObject* obj = s->sounds.get(sound);
+    if (!obj) return -1;
+    return isPlaying(*s, *obj) ? 1 : 0;
+}
+
+int setSoundVolume(int sound, int volume) {
+    AudioState* s = ready();
+    if (!s) return -1;
+    SoundObject* obj = s->sounds.get(sound);
+    if (!obj) return -1;
+    obj->volume = std::clamp(volume, 0, 255);
+    obj->gain = gainOfVolume(obj->volume);
+    for (const SoundBuffer& b : obj->buffers) s->mixer.setGain(b.voice, obj->gain);
+    return 0;
+}
+
+int64_t soundPlayCursorBytes(int sound) {
+    AudioState* s = ready();
+    if (!s) return -1;
+    const SoundObject* obj = s->sounds.get(sound);
+    if (!obj) return -1;
+    if (obj->lastStarted < 0) return 0;
+    const SoundBuffer& b = obj->buffers[static_cast<std::size_t>(obj->lastStarted)];
+    FramePosition at = 0;
+    if (!s->mixer.heardPosition(b.voice, &at)) at = b.resumeAt;  // stopped: it stays where it stopped
+    return static_cast<int64_t>(at >> kFractionBits) * obj->pcm->format.blockAlign;
+}
+
+int soundWaveFormat(int sound, WaveFormat* format) {
+    AudioState* s = ready();
+    if (!s || !format) return -1;
+    if (const SoundObject* obj = s->sounds.get(sound)) {
+        *format = obj->pcm->format;
+        return 0;
+    }
+    if (const SoftSoundObject* soft = s->softSounds.get(sound)) {
+        *format = soft->pcm->format;
+        return 0;
+    }
+    return -1;
+}
+
+void setAudioDeviceAllowed(bool allowed) { state().deviceAllowed = allowed; }
+
+bool audioDeviceOpen() { return state().device != 0; }
+
+int soundMixRate() { return state().mixer.outputRate(); }
+
+int mixSoundFrames(float* stereo, int frames) {
+    AudioState* s = ready();
+    if (!s || s->device != 0 || !stereo || frames < 0) return -1;
+    std::memset(stereo, 0, static_cast<std::size_t>(frames) * Mixer::kChannels * sizeof(float));
+    s->mixer.render(stereo, frames);
+    return 0;
+}
+
 }  // namespace platform

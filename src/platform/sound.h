@@ -52,18 +52,44 @@ struct SoftSoundView {
 // true and the view for a live soft sound; false otherwise.
 bool softSoundView(int softSound, SoftSoundView* view);
 
-// Plays from the start in a free buffer (or the oldest one). 0 on success.
+// fromStart: plays from the start in a free buffer (or restarts the one
+// started longest ago). Otherwise the most recently started buffer carries
+// on from where it was stopped (nothing changes while it still plays).
+// 0 on success; a sound of no frames "plays" silently.
 int playSound(int sound, PlayMode mode, bool fromStart = true);
 // Stops every playing buffer of the sound. 0 on success.
 int stopSound(int sound);
 // 1 playing, 0 not playing, -1 bad handle.
 int isSoundPlaying(int sound);
-// 0..255 on a logarithmic scale; stays on the handle. 0 on success.
+// 0..255 on a logarithmic scale: 255 is full level, every step down takes
+// off an equal number of decibels (40 dB at 1), 0 is silence. Clamped into
+// range; stays on the handle and reaches buffers already playing. 0 on
+// success.
 int setSoundVolume(int sound, int volume);
 // Byte offset of the play cursor of the most recently started buffer, as
-// heard (the device's buffering accounted for); -1 for a bad handle.
+// heard (the device's buffering accounted for); whole sample frames. A loop
+// reads 0 again when it restarts; a stopped buffer stays where it stopped;
+// one that played to its end reads 0. -1 for a bad handle.
 int64_t soundPlayCursorBytes(int sound);
-// 0 on success.
+// The wave format of a sound or a soft sound; 0 on success.
 int soundWaveFormat(int sound, WaveFormat* format);
+
+// ---- Hooks for tests and headless runs ----
+
+// What a playable sound plays from (format, frames and the very samples,
+// shared with the soft sound it was made from); false for a bad handle.
+bool soundSampleView(int sound, SoftSoundView* view);
+// Set before kitStart: false keeps the audio device closed, so sounds run on
+// the kit's clock (the default is true).
+void setAudioDeviceAllowed(bool allowed);
+// true while sounds play on a real (or the dummy) audio device.
+bool audioDeviceOpen();
+// The rate, in frames per second, at which the mixer renders.
+int soundMixRate();
+// Without a device: renders `frames` frames of everything playing into
+// `stereo` (interleaved left/right) and advances the sounds by as much.
+// 0 on success, -1 when a device renders instead or the sound system is not
+// running.
+int mixSoundFrames(float* stereo, int frames);
 
 }  // namespace platform

@@ -1,0 +1,324 @@
+#include "platform/detail/audio_mixer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::detail {
+
+namespace {
+
+constexpr FramePosition kFractionMask = (FramePosition{1} << kFractionBits) - 1;
+constexpr float kFractionScale = 1.0f / 4294967296.0f;
+
+FramePosition lengthOf(const PcmData& pcm) {
+    return static_cast<FramePosition>(static_cast<uint64_t>(pcm.frames) << kFractionBits);
+}
+
+// One sample of each stored width, scaled to [-1, 1).
+enum class SampleKind { U8, S16, S24, S32, F32, Other };
+
+SampleKind kindOf(const WaveFormat& f) {
+    if (f.formatTag == 3 && f.bitsPerSample == 32) return SampleKind::F32;
+    if (f.formatTag != 1) return SampleKind::Other;
+    switch (f.bitsPerSample) {
+    case 8: return SampleKind::U8;
+    case 16: return SampleKind::S16;
+    case 24: return SampleKind::S24;
+    case 32: return SampleKind::S32;
+    default: return SampleKind::Other;
+    }
+}
+
+template <SampleKind K>
+inline float readSample(const uint8_t* p) {
+    if constexpr (K == SampleKind::U8) {
+        return (static_cast<int>(p[0]) - 128) * (1.0f / 128.0f);
+    } else if constexpr (K == SampleKind::S16) {
+        const int16_t s = static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+        return s * (1.0f / 32768.0f);
+    } else if constexpr (K == SampleKind::S24) {
+        const int32_t s = static_cast<int32_t>((static_cast<uint32_t>(p[0]) << 8) | (static_cast<uint32_t>(p[1]) << 16) |
+                                               (static_cast<uint32_t>(p[2]) << 24)) >>
+                          8;
+        return s * (1.0f / 8388608.0f);
+    } else if constexpr (K == SampleKind::S32) {
+        const int32_t s = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                               (static_cast<uint32_t>(p[2]) << 16) |
+                                               (static_cast<uint32_t>(p[3]) << 24));
+        return static_cast<float>(s * (1.0 / 2147483648.0));
+    } else {
+        float f;
+        std::memcpy(&f, p, sizeof f);
+        // A stored NaN or infinity would poison the whole mix.
+        if (!(f >= -1.0f)) return -1.0f;
+        if (!(f <= 1.0f)) return 1.0f;
+        return f;
+    }
+}
+
+// Renders up to `frames` frames of one voice with linear interpolation
+// between neighbouring source frames; returns the frames rendered (fewer
+// when a voice that does not loop reaches its end).
+template <SampleKind K>
+int mixFrames(const PcmData& pcm, FramePosition& position, FramePosition step, bool loop, float gain,
+              float* out, int frames, bool& ended) {
+    const uint8_t* data = pcm.bytes.data();
+    const uint64_t total = static_cast<uint64_t>(pcm.frames);
+    const std::size_t block = pcm.format.blockAlign;
+    const std::size_t sampleBytes = pcm.format.bitsPerSample / 8u;
+    const bool stereo = pcm.format.channels >= 2;
+    const FramePosition length = lengthOf(pcm);
+    ended = false;
+    int i = 0;
+    while (i < frames) {
+        const uint64_t index = position >> kFractionBits;
+        const float frac = static_cast<float>(position & kFractionMask) * kFractionScale;
+        uint64_t next = index + 1;
+        if (next >= total) next = loop ? 0 : index;
+        const uint8_t* a = data + index * block;
+        const uint8_t* b = data + next * block;
+        const float l0 = readSample<K>(a);
+        const float l1 = readSample<K>(b);
+        const float left = l0 + (l1 - l0) * frac;
+        float right = left;
+        if (stereo) {
+            const float r0 = readSample<K>(a + sampleBytes);
+            const float r1 = readSample<K>(b + sampleBytes);
+            right = r0 + (r1 - r0) * frac;
+        }
+        out[2 * i] += left * gain;
+        out[2 * i + 1] += right * gain;
+        ++i;
+        position += step;
+        if (position >= length) {
+            if (!loop) {
+                ended = true;
+                break;
+            }
+            position %= length;
+        }
+    }
+    return i;
+}
+
+}  // namespace
+
+void Mixer::reset(int outputRate, int bufferFrames) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    outputRate_ = outputRate > 0 ? outputRate : 48000;
+    bufferFrames_ = std::max(0, bufferFrames);
+    for (Voice& v : voices_) {
+        const uint32_t serial = v.serial + 1;
+        v = Voice{};
+        v.serial = serial;
+    }
+    lastRenderFrames_ = 0;
+    lastRenderEnd_ = Clock::now();
+    // A reset only happens with no render running (the device is closed or
+    // not yet open), so everything retired can go.
+    retired_.clear();
+}
+
+bool Mixer::owns(VoiceRef ref) const {
+    return ref.slot >= 0 && ref.slot < kMaxVoices && voices_[ref.slot].serial == ref.serial &&
+           voices_[ref.slot].pcm != nullptr;
+}
+
+bool Mixer::start(const PcmData* pcm, FramePosition start, float gain, bool loop, VoiceRef reuse,
+                  VoiceRef* started) {
+    if (!pcm || pcm->frames <= 0 || kindOf(pcm->format) == SampleKind::Other || pcm->format.samplesPerSecond == 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    int slot = -1;
+    if (owns(reuse)) {
+        slot = reuse.slot;
+    } else {
+        // Round robin over free slots, so a finished voice keeps its last
+        // state for a while and its owner can still read where it ended.
+        for (int k = 0; k < kMaxVoices; ++k) {
+            const int s = (nextSlot_ + k) % kMaxVoices;
+            if (!voices_[s].active) {
+                slot = s;
+                break;
+            }
+        }
+        if (slot < 0) return false;
+        nextSlot_ = (slot + 1) % kMaxVoices;
+    }
+    Voice& v = voices_[slot];
+    const FramePosition length = lengthOf(*pcm);
+    v.pcm = pcm;
+    v.position = start < length ? start : 0;
+    v.startPosition = v.position;
+    v.step = (static_cast<FramePosition>(pcm->format.samplesPerSecond) << kFractionBits) /
+             static_cast<FramePosition>(outputRate_);
+    if (v.step == 0) v.step = 1;
+    v.rendered = 0;
+    v.gain = gain;
+    v.loop = loop;
+    v.active = true;
+    ++v.serial;
+    if (started) *started = {slot, v.serial};
+    return true;
+}
+
+uint64_t Mixer::backlogFramesLocked() const {
+    if (bufferFrames_ <= 0) return 0;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - lastRenderEnd_).count();
+    const double played = elapsed * outputRate_;
+    const double left = static_cast<double>(lastRenderFrames_) - played;
+    if (left <= 0.0) return 0;
+    return static_cast<uint64_t>(left);
+}
+
+bool Mixer::heardPosition(VoiceRef ref, FramePosition* heard) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!owns(ref)) return false;
+    const Voice& v = voices_[ref.slot];
+    const uint64_t backlog = backlogFramesLocked();
+    const uint64_t heardFrames = v.rendered > backlog ? v.rendered - backlog : 0;
+    // The position is a pure function of the output frames since the start,
+    // so it can be taken back by the device's backlog exactly.
+    const unsigned __int128 raw =
+        static_cast<unsigned __int128>(v.startPosition) + static_cast<unsigned __int128>(heardFrames) * v.step;
+    const FramePosition length = lengthOf(*v.pcm);
+    FramePosition pos;
+    if (v.loop) {
+        pos = static_cast<FramePosition>(raw % length);
+    } else {
+        pos = raw >= length ? 0 : static_cast<FramePosition>(raw);
+    }
+    if (heard) *heard = pos;
+    return true;
+}
+
+bool Mixer::stop(VoiceRef ref, FramePosition* heard) {
+    FramePosition pos = 0;
+    if (!heardPosition(ref, &pos)) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!owns(ref)) return false;
+    Voice& v = voices_[ref.slot];
+    v.active = false;
+    v.pcm = nullptr;
+    ++v.serial;
+    if (heard) *heard = pos;
+    return true;
+}
+
+bool Mixer::isActive(VoiceRef ref) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return owns(ref) && voices_[ref.slot].active;
+}
+
+void Mixer::setGain(VoiceRef ref, float gain) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (owns(ref)) voices_[ref.slot].gain = gain;
+}
+
+void Mixer::retire(std::shared_ptr<const PcmData> pcm) {
+    if (!pcm) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (rendering_) {
+        retired_.push_back({std::move(pcm), renderCount_});
+        return;
+    }
+    lock.unlock();
+    pcm.reset();  // freed here, outside the lock
+}
+
+void Mixer::collectRetired() {
+    std::vector<std::shared_ptr<const PcmData>> done;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (retired_.empty()) return;
+        // A render that was running when the PCM was retired has finished
+        // once the count has moved on.
+        auto it = std::partition(retired_.begin(), retired_.end(), [&](const Retired& r) {
+            return r.renderCount == renderCount_ && rendering_;
+        });
+        for (auto j = it; j != retired_.end(); ++j) done.push_back(std::move(j->pcm));
+        retired_.erase(it, retired_.end());
+    }
+    // `done` frees outside the lock.
+}
+
+void Mixer::mixOne(Voice& v, float* out, int frames) {
+    bool ended = false;
+    int n = 0;
+    const PcmData& pcm = *v.pcm;
+    switch (kindOf(pcm.format)) {
+    case SampleKind::U8: n = mixFrames<SampleKind::U8>(pcm, v.position, v.step, v.loop, v.gain, out, frames, ended); break;
+    case SampleKind::S16: n = mixFrames<SampleKind::S16>(pcm, v.position, v.step, v.loop, v.gain, out, frames, ended); break;
+    case SampleKind::S24: n = mixFrames<SampleKind::S24>(pcm, v.position, v.step, v.loop, v.gain, out, frames, ended); break;
+    case SampleKind::S32: n = mixFrames<SampleKind::S32>(pcm, v.position, v.step, v.loop, v.gain, out, frames, ended); break;
+    case SampleKind::F32: n = mixFrames<SampleKind::F32>(pcm, v.position, v.step, v.loop, v.gain, out, frames, ended); break;
+    case SampleKind::Other: ended = true; break;
+    }
+    v.rendered += static_cast<uint64_t>(n);
+    if (ended) v.active = false;
+}
+
+void Mixer::render(float* out, int frames) {
+    if (!out || frames <= 0) return;
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int s = 0; s < kMaxVoices; ++s) {
+            if (voices_[s].active) {
+                workSlots_[count] = s;
+                work_[count] = voices_[s];
+                ++count;
+            }
+        }
+        rendering_ = true;
+    }
+    for (int k = 0; k < count; ++k) {
+        // A gain of 0 still advances, so a muted song keeps its place.
+        mixOne(work_[k], out, frames);
+    }
+    for (int i = 0; i < frames * kChannels; ++i) {
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int k = 0; k < count; ++k) {
+        Voice& v = voices_[workSlots_[k]];
+        // The game's thread may have stopped or restarted the voice while we
+        // mixed; its change wins.
+        if (v.serial != work_[k].serial || !v.active) continue;
+        v.position = work_[k].position;
+        v.rendered = work_[k].rendered;
+        v.active = work_[k].active;
+    }
+    rendering_ = false;
+    ++renderCount_;
+    lastRenderFrames_ = frames;
+    lastRenderEnd_ = Clock::now();
+}
+
+void Mixer::skip(uint64_t frames) {
+    if (frames == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Voice& v : voices_) {
+        if (!v.active) continue;
+        const FramePosition length = lengthOf(*v.pcm);
+        const unsigned __int128 raw =
+            static_cast<unsigned __int128>(v.position) + static_cast<unsigned __int128>(frames) * v.step;
+        if (raw >= length) {
+            if (!v.loop) {
+                // Count only the frames it really played before its end.
+                const FramePosition remaining = length - v.position;
+                v.rendered += (remaining + v.step - 1) / v.step;
+                v.position = length;
+                v.active = false;
+                continue;
+            }
+            v.position = static_cast<FramePosition>(raw % length);
+        } else {
+            v.position = static_cast<FramePosition>(raw);
+        }
+        v.rendered += frames;
+    }
+}
+
+}  // namespace platform::detail

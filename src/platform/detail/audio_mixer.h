@@ -1,0 +1,120 @@
+// The mixer: a fixed table of voices, each reading shared PCM at its own
+// rate, mixed into interleaved stereo float at the output rate. Only
+// src/platform includes this.
+//
+// Threads: the game's thread starts, stops and queries voices; the audio
+// device's thread renders. They share the voice table under one mutex that
+// is held only for copying the table out and writing positions back, never
+// while mixing, so the audio thread never waits for more than a few
+// microseconds and never allocates. We chose this over a lock-free command
+// queue because the game also needs to read positions back (the play cursor
+// that the music analysis follows), and a short copy keeps both directions
+// simple and exact.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/detail/audio_pcm.h"
+
+namespace platform::detail {
+
+// Positions in source frames as 32.32 fixed point: whole frames above, the
+// fraction below. Integer steps keep loops and cursors exact over long songs.
+using FramePosition = uint64_t;
+constexpr int kFractionBits = 32;
+
+// Names one voice as its owner started it: the slot, and the serial the slot
+// had then. A restarted or reused slot gets a new serial, so old references
+// quietly stop matching.
+struct VoiceRef {
+    int slot = -1;
+    uint32_t serial = 0;
+};
+
+class Mixer {
+public:
+    static constexpr int kMaxVoices = 256;
+    static constexpr int kChannels = 2;
+
+    // Drops every voice. `bufferFrames` is what the device holds after each
+    // render (0 when nothing buffers the output: the clock-driven mode and
+    // the test renders).
+    void reset(int outputRate, int bufferFrames);
+    int outputRate() const { return outputRate_; }
+
+    // ---- the game's thread ----
+
+    // Starts `pcm` at `start` (clamped into the sound). When `reuse` still
+    // names a voice of the caller, that slot restarts; otherwise a free slot
+    // is taken. false when every slot is busy.
+    bool start(const PcmData* pcm, FramePosition start, float gain, bool loop, VoiceRef reuse,
+               VoiceRef* started);
+    // Stops the voice; `heard` (may be null) gets the position as heard at
+    // that moment. false when the reference no longer names a live voice.
+    bool stop(VoiceRef ref, FramePosition* heard);
+    bool isActive(VoiceRef ref);
+    // The position that the listener hears now: the rendered position less
+    // what the device still holds unplayed. A looping voice wraps back to 0;
+    // a voice that has been heard to its end reads 0. false when the
+    // reference no longer names the caller's voice.
+    bool heardPosition(VoiceRef ref, FramePosition* heard);
+    void setGain(VoiceRef ref, float gain);
+    // Keeps the last reference to PCM that a voice may still be reading
+    // until the render in progress (if any) has finished with it.
+    void retire(std::shared_ptr<const PcmData> pcm);
+    // Frees retired PCM that no render can still read.
+    void collectRetired();
+
+    // ---- the rendering side (the device thread, or the game's thread in
+    // the clock-driven mode and in tests) ----
+
+    // Adds `frames` frames of every playing voice to `out` (interleaved
+    // stereo; the caller clears it) and clamps the result to [-1, 1].
+    void render(float* out, int frames);
+    // Advances every playing voice by `frames` output frames without
+    // producing sound: the clock-driven mode when there is no device.
+    void skip(uint64_t frames);
+
+private:
+    struct Voice {
+        const PcmData* pcm = nullptr;
+        FramePosition position = 0;  // next frame to render
+        FramePosition startPosition = 0;
+        FramePosition step = 0;  // source frames per output frame
+        uint64_t rendered = 0;   // output frames rendered since the start
+        float gain = 1.0f;
+        bool loop = false;
+        bool active = false;
+        uint32_t serial = 0;
+    };
+    struct Retired {
+        std::shared_ptr<const PcmData> pcm;
+        uint64_t renderCount;
+    };
+    using Clock = std::chrono::steady_clock;
+
+    bool owns(VoiceRef ref) const;
+    uint64_t backlogFramesLocked() const;
+    static void mixOne(Voice& v, float* out, int frames);
+
+    std::mutex mutex_;
+    int outputRate_ = 48000;
+    int bufferFrames_ = 0;
+    Voice voices_[kMaxVoices];
+    int nextSlot_ = 0;
+    bool rendering_ = false;
+    uint64_t renderCount_ = 0;
+    Clock::time_point lastRenderEnd_{};
+    int lastRenderFrames_ = 0;
+    std::vector<Retired> retired_;
+
+    // Used by the rendering side only.
+    int workSlots_[kMaxVoices];
+    Voice work_[kMaxVoices];
+};
+
+}  // namespace platform::detail
