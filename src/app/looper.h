@@ -1,0 +1,36 @@
+// The Looper runs the game one frame at a time: input, the running scene's
+// update and draw, the frames-per-second meter and the frame pacing. It owns
+// the scene stack and is the listener every scene switches through.
+#pragma once
+
+#include <deque>
+#include <list>
+#include <memory>
+
+#include "app/parameter.h"
+#include "app/scene.h"
+
+class Looper : public IOnSceneChangedListener {
+public:
+    // Loads every resource table and pushes the title scene.
+    Looper();
+    ~Looper() override;
+
+    Looper(const Looper&) = delete;
+    Looper& operator=(const Looper&) = delete;
+
+    // One frame; always true.
+    bool loop();
+    void onSceneChanged(int sceneId, const Parameter& parameter, bool clearStack) override;
+
+    // The back is the running scene; the stack holds the only references.
+    std::deque<std::shared_ptr<AbstractScene>> scenes;
+    // End-of-frame stamps of the millisecond counter, oldest first.
+    std::list<int> frameTimes;
+    float fps = 0.0f;  // 0 until the first measurement
+    int frameCount = 0;
+
+private:
+    void drawMeter() const;
+    void paceFrame();
+};
