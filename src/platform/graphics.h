@@ -36,7 +36,10 @@ int graphSize(int graph, int* width, int* height);
 int graphTexturePlacement(int graph, float* scaleU, float* scaleV, float* offsetU, float* offsetV);
 
 // Draws with the top-left corner at (x, y). `transparent` honours the
-// picture's alpha; pictures without transparency are drawn opaque.
+// picture's alpha (also in blend mode none); without it the picture's pixels
+// are copied as they are in mode none. The alpha and additive modes always
+// honour the picture's alpha. A movie graph shows the picture for the time
+// since playMovie (the first picture before that).
 int drawGraph(int x, int y, int graph, bool transparent);
 // Draws centred on (x, y), scaled, turned by `angle` radians clockwise on the
 // screen.
@@ -62,8 +65,9 @@ int drawBox(int x1, int y1, int x2, int y2, Colour colour, bool filled);
 // Blend mode for the following draws; the parameter is clamped to 0..255.
 int setBlendMode(int mode, int parameter);
 
-// Starts a movie graph: looping when `loop` is true. 0 on success, -1 when
-// the graph is not a movie.
+// Starts a movie graph, or resumes it where it was paused: looping when
+// `loop` is true; a movie that had played to its end starts again. 0 on
+// success, -1 when the graph is not a movie. pauseMovie holds the picture.
 int playMovie(int graph, bool loop);
 int pauseMovie(int graph);
 

@@ -44,7 +44,7 @@ int setDrawTarget(int target);
 // Shows the back buffer (with the console on top); 0 on success.
 int present();
 // Handles pending window events; 0 while the window is open, non-zero once
-// it has been closed.
+// it has been closed (and before the start).
 int pumpMessages();
 // Clears the back buffer to black; 0 on success.
 int clearScreen();
@@ -71,8 +71,9 @@ int releaseHandle(int handle);
 
 // Answers the next start-up dialogs without showing them: 0, 1 or 2 selects
 // the 1280x960, 1024x768 or 640x480 button and starts; -2 closes the dialog;
-// -1 (the default) shows the real dialog. The environment variable
-// GAME_DIALOG_ANSWER sets the same value at start.
+// -1 returns to the default: the environment variable GAME_DIALOG_ANSWER
+// (same values) when it is set, else the real dialog. Without a display the
+// real dialog cannot be shown and the game starts at 1280x960.
 void setStartDialogAnswer(int answer);
 // Replaces the message box (nullptr restores the real one). The environment
 // variable GAME_MESSAGE_BOX=log prints the text to stderr instead.

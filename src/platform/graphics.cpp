@@ -1,0 +1,452 @@
+// Graphs (pictures and movies held as textures), the drawing operations on
+// the back buffer, the blend mode and the drawing area.
+#include "platform/graphics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/detail/core.h"
+#include "platform/detail/handle_table.h"
+#include "platform/detail/modules.h"
+#include "platform/detail/movie.h"
+#include "platform/detail/render.h"
+#include "platform/files.h"
+#include "platform/kit.h"
+#include "platform/system.h"
+
+namespace platform {
+namespace {
+
+// A texture that may be shared by several graphs (the frames of a strip).
+struct Texture {
+    SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+    explicit Texture(SDL_Texture* t, int w, int h) : texture(t), width(w), height(h) {}
+    ~Texture() {
+        if (texture) SDL_DestroyTexture(texture);
+    }
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+};
+
+// Playback of a movie graph against the kit's millisecond clock.
+struct MoviePlayback {
+    std::unique_ptr<detail::MovieStream> stream;
+    std::vector<uint8_t> rgba;
+    double framesPerSecond = 30.0;
+    bool playing = false;
+    bool looping = false;
+    bool finished = false;
+    int startMs = 0;         // clock time at which frame 0 was (or would have been) shown
+    int pausedElapsedMs = 0;
+    int64_t shownFrame = 0;  // frames shown since the start, counted on across loops
+};
+
+struct Graph {
+    std::shared_ptr<Texture> texture;
+    SDL_Rect frame{0, 0, 0, 0};  // where the picture sits in the texture
+    std::unique_ptr<MoviePlayback> movie;
+};
+
+detail::HandleTable<Graph>& graphs() {
+    static detail::HandleTable<Graph> table(detail::HandleKind::Graph);
+    return table;
+}
+
+struct DrawState {
+    int blendMode = BlendNone;
+    int blendParameter = 255;
+    int left = 0, top = 0, right = kSurfaceWidth, bottom = kSurfaceHeight;
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
+DrawState& drawState() {
+    static DrawState state;
+    return state;
+}
+
+constexpr double kPi = 3.14159265358979323846;
+// A movie that fell far behind (a long stall) catches up this many frames per
+// draw at most, then goes on from where it is rather than stuttering forward.
+constexpr int kMaxMovieCatchUpFrames = 8;
+constexpr int kOffSurfaceMargin = 16;
+// The largest side of a scaled picture that is still drawn.
+constexpr float kMaxDrawnSide = 8192.0f;
+
+int elapsedSince(int startMs) { return (millisecondCounter() - startMs) & 0x7fffffff; }
+
+// The SDL blend state for the current mode, for a picture that honours its
+// alpha (`transparent`) or not.
+void applyTextureBlend(SDL_Texture* texture, bool transparent) {
+    const DrawState& s = drawState();
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    Uint8 alpha = 255;
+    switch (s.blendMode) {
+        case BlendAlpha:
+            alpha = static_cast<Uint8>(s.blendParameter);
+            break;
+        case BlendAdd:
+            mode = SDL_BLENDMODE_ADD;
+            alpha = static_cast<Uint8>(s.blendParameter);
+            break;
+        default:
+            // Mode none still leaves a picture's transparent parts out; only
+            // a draw that ignores transparency copies the pixels as they are.
+            mode = transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+            break;
+    }
+    SDL_SetTextureBlendMode(texture, mode);
+    SDL_SetTextureAlphaMod(texture, alpha);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+}
+
+// False when the current state would leave every pixel as it is.
+bool drawsAnything() {
+    const DrawState& s = drawState();
+    if (!detail::renderer() || s.empty()) return false;
+    if (s.blendMode != BlendNone && s.blendParameter == 0) return false;
+    return true;
+}
+
+std::shared_ptr<Texture> makeTexture(const detail::Picture& picture) {
+    SDL_Renderer* r = detail::renderer();
+    if (!r) return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, picture.width,
+                                       picture.height);
+    if (!t) return nullptr;
+    auto texture = std::make_shared<Texture>(t, picture.width, picture.height);
+    if (SDL_UpdateTexture(t, nullptr, picture.rgba.data(), picture.width * 4) != 0) return nullptr;
+    return texture;
+}
+
+// Brings a playing movie's texture to the frame for the present time.
+void advanceMovie(Graph& graph) {
+    MoviePlayback& m = *graph.movie;
+    if (!m.playing) return;
+    const int64_t target = static_cast<int64_t>(std::floor(elapsedSince(m.startMs) * m.framesPerSecond / 1000.0));
+    bool changed = false;
+    int decoded = 0;
+    while (m.shownFrame < target && decoded < kMaxMovieCatchUpFrames) {
+        bool ok = m.stream->nextFrame(m.rgba);
+        if (!ok && m.looping) {
+            // Rewind and carry on counting, so the time base runs on and the
+            // first picture follows the last one without a pause.
+            ok = m.stream->rewind() && m.stream->nextFrame(m.rgba);
+        }
+        if (!ok) {
+            m.playing = false;
+            m.finished = true;
+            m.stream->setPlaying(false);
+            break;
+        }
+        ++m.shownFrame;
+        ++decoded;
+        changed = true;
+    }
+    if (m.playing && m.shownFrame < target) {
+        // Still behind: move the time base so the movie goes on from here.
+        const int behindMs = static_cast<int>((target - m.shownFrame) * 1000.0 / m.framesPerSecond);
+        m.startMs = (m.startMs + behindMs) & 0x7fffffff;
+    }
+    if (changed) SDL_UpdateTexture(graph.texture->texture, nullptr, m.rgba.data(), graph.texture->width * 4);
+}
+
+Graph* drawableGraph(int handle) {
+    Graph* g = graphs().get(handle);
+    if (!g || !g->texture) return nullptr;
+    if (g->movie) advanceMovie(*g);
+    return g;
+}
+
+int loadMovieGraph(const char* path) {
+    SDL_Renderer* r = detail::renderer();
+    if (!r) return -1;
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, bytes)) return -1;
+    auto movie = std::make_unique<MoviePlayback>();
+    movie->stream = detail::openMovie(std::move(bytes));
+    if (!movie->stream) return -1;
+    const int w = movie->stream->width();
+    const int h = movie->stream->height();
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return -1;
+    const double fps = movie->stream->framesPerSecond();
+    movie->framesPerSecond = (std::isfinite(fps) && fps > 0.0 && fps <= 1000.0) ? fps : 30.0;
+    // The first picture is shown until the movie is played.
+    if (!movie->stream->nextFrame(movie->rgba) || movie->rgba.size() < static_cast<std::size_t>(w) * h * 4)
+        return -1;
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!t) return -1;
+    auto graph = std::make_unique<Graph>();
+    graph->texture = std::make_shared<Texture>(t, w, h);
+    graph->frame = {0, 0, w, h};
+    SDL_UpdateTexture(t, nullptr, movie->rgba.data(), w * 4);
+    graph->movie = std::move(movie);
+    return graphs().add(std::move(graph));
+}
+
+}  // namespace
+
+Colour makeColour(int red, int green, int blue) {
+    auto c = [](int v) { return static_cast<Colour>(std::clamp(v, 0, 255)); };
+    return (c(red) << 16) | (c(green) << 8) | c(blue);
+}
+
+int loadGraph(const char* path) {
+    if (!detail::renderer() || !path) return -1;
+    if (detail::pathHasExtension(path, ".ogv")) return loadMovieGraph(path);
+    detail::Picture picture;
+    if (!detail::loadPicture(path, picture)) return -1;
+    auto texture = makeTexture(picture);
+    if (!texture) return -1;
+    auto graph = std::make_unique<Graph>();
+    graph->frame = {0, 0, picture.width, picture.height};
+    graph->texture = std::move(texture);
+    return graphs().add(std::move(graph));
+}
+
+int loadStripGraphs(const char* path, int total, int across, int down, int frameWidth, int frameHeight,
+                    int* handles) {
+    if (!handles || total <= 0) return -1;
+    std::fill(handles, handles + total, -1);
+    if (!detail::renderer() || !path || across <= 0 || down <= 0 || frameWidth <= 0 || frameHeight <= 0 ||
+        static_cast<int64_t>(across) * down < total)
+        return -1;
+    detail::Picture picture;
+    if (!detail::loadPicture(path, picture)) return -1;
+    if (static_cast<int64_t>(across) * frameWidth > picture.width ||
+        static_cast<int64_t>(down) * frameHeight > picture.height)
+        return -1;
+    auto texture = makeTexture(picture);
+    if (!texture) return -1;
+    for (int i = 0; i < total; ++i) {
+        auto graph = std::make_unique<Graph>();
+        graph->texture = texture;
+        graph->frame = {(i % across) * frameWidth, (i / across) * frameHeight, frameWidth, frameHeight};
+        handles[i] = graphs().add(std::move(graph));
+        if (handles[i] == -1) {
+            for (int k = 0; k < i; ++k) graphs().remove(handles[k]);
+            std::fill(handles, handles + total, -1);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int deleteGraph(int graph) { return graphs().remove(graph) ? 0 : -1; }
+
+bool isGraph(int graph) { return graphs().get(graph) != nullptr; }
+
+int graphSize(int graph, int* width, int* height) {
+    const Graph* g = graphs().get(graph);
+    if (!g) return -1;
+    if (width) *width = g->frame.w;
+    if (height) *height = g->frame.h;
+    return 0;
+}
+
+int graphTexturePlacement(int graph, float* scaleU, float* scaleV, float* offsetU, float* offsetV) {
+    const Graph* g = graphs().get(graph);
+    if (!g || !g->texture || g->texture->width <= 0 || g->texture->height <= 0) return -1;
+    const float tw = static_cast<float>(g->texture->width);
+    const float th = static_cast<float>(g->texture->height);
+    if (scaleU) *scaleU = static_cast<float>(g->frame.w) / tw;
+    if (scaleV) *scaleV = static_cast<float>(g->frame.h) / th;
+    if (offsetU) *offsetU = static_cast<float>(g->frame.x) / tw;
+    if (offsetV) *offsetV = static_cast<float>(g->frame.y) / th;
+    return 0;
+}
+
+int drawGraph(int x, int y, int graph, bool transparent) {
+    Graph* g = drawableGraph(graph);
+    if (!g) return -1;
+    if (!drawsAnything()) return 0;
+    // Entirely off the surface: nothing to do (and no overflow of x + w).
+    if (x >= kSurfaceWidth || y >= kSurfaceHeight || int64_t{x} + g->frame.w <= 0 || int64_t{y} + g->frame.h <= 0)
+        return 0;
+    applyTextureBlend(g->texture->texture, transparent);
+    const SDL_Rect dst{x, y, g->frame.w, g->frame.h};
+    return SDL_RenderCopy(detail::renderer(), g->texture->texture, &g->frame, &dst) == 0 ? 0 : -1;
+}
+
+int drawGraphCentred(float x, float y, double scale, double angle, int graph, bool transparent, bool mirrored) {
+    Graph* g = drawableGraph(graph);
+    if (!g) return -1;
+    if (!drawsAnything() || !std::isfinite(scale) || !std::isfinite(angle) || scale <= 0.0) return 0;
+    const float w = static_cast<float>(g->frame.w * scale);
+    const float h = static_cast<float>(g->frame.h * scale);
+    // A turned picture is drawn through a picture of its full size; one far
+    // beyond the surface would take gigabytes, so it is refused.
+    if (w > kMaxDrawnSide || h > kMaxDrawnSide) return -1;
+    // Wholly off the surface whatever the angle: nothing to draw.
+    const float reach = std::sqrt(w * w + h * h) / 2.0f;
+    if (!(x + reach >= 0.0f && x - reach <= kSurfaceWidth && y + reach >= 0.0f && y - reach <= kSurfaceHeight))
+        return 0;
+    const SDL_FRect dst{x - w / 2.0f, y - h / 2.0f, w, h};
+    applyTextureBlend(g->texture->texture, transparent);
+    // Both turn clockwise on the screen; SDL wants degrees.
+    const double degrees = angle * (180.0 / kPi);
+    return SDL_RenderCopyExF(detail::renderer(), g->texture->texture, &g->frame, &dst, degrees, nullptr,
+                             mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE) == 0
+               ? 0
+               : -1;
+}
+
+int drawTriangles(const Vertex* vertices, int count, int graph, bool transparent) {
+    Graph* g = drawableGraph(graph);
+    if (!g) return -1;
+    if (!vertices || count < 0 || count % 3 != 0) return -1;
+    if (count == 0 || !drawsAnything()) return 0;
+    applyTextureBlend(g->texture->texture, transparent);
+    // The blend parameter reaches triangles through their vertex alpha.
+    SDL_SetTextureAlphaMod(g->texture->texture, 255);
+    const int parameter = drawState().blendMode == BlendNone ? 255 : drawState().blendParameter;
+    std::vector<SDL_Vertex> converted(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const Vertex& v = vertices[i];
+        SDL_Vertex& s = converted[static_cast<std::size_t>(i)];
+        s.position = {v.x, v.y};
+        s.tex_coord = {v.u, v.v};
+        s.color = {v.r, v.g, v.b, static_cast<Uint8>((v.a * parameter + 127) / 255)};
+    }
+    return SDL_RenderGeometry(detail::renderer(), g->texture->texture, converted.data(), count, nullptr, 0) == 0
+               ? 0
+               : -1;
+}
+
+int getDrawArea(int* left, int* top, int* right, int* bottom) {
+    const DrawState& s = drawState();
+    if (left) *left = s.left;
+    if (top) *top = s.top;
+    if (right) *right = s.right;
+    if (bottom) *bottom = s.bottom;
+    return 0;
+}
+
+int setDrawArea(int left, int top, int right, int bottom) {
+    DrawState& s = drawState();
+    s.left = std::clamp(left, 0, kSurfaceWidth);
+    s.top = std::clamp(top, 0, kSurfaceHeight);
+    s.right = std::clamp(right, s.left, kSurfaceWidth);
+    s.bottom = std::clamp(bottom, s.top, kSurfaceHeight);
+    detail::applyDrawArea();
+    return 0;
+}
+
+int drawBox(int x1, int y1, int x2, int y2, Colour colour, bool filled) {
+    if (!detail::renderer()) return -1;
+    if (!drawsAnything()) return 0;
+    if (x2 < x1) std::swap(x1, x2);
+    if (y2 < y1) std::swap(y1, y2);
+    // Edges far off the surface move to just outside it, so the sizes below
+    // cannot overflow and an outline's hidden edges stay hidden.
+    x1 = std::clamp(x1, -kOffSurfaceMargin, kSurfaceWidth + kOffSurfaceMargin);
+    x2 = std::clamp(x2, -kOffSurfaceMargin, kSurfaceWidth + kOffSurfaceMargin);
+    y1 = std::clamp(y1, -kOffSurfaceMargin, kSurfaceHeight + kOffSurfaceMargin);
+    y2 = std::clamp(y2, -kOffSurfaceMargin, kSurfaceHeight + kOffSurfaceMargin);
+    if (x1 == x2 || y1 == y2) return 0;
+    const DrawState& s = drawState();
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    Uint8 alpha = 255;
+    if (s.blendMode == BlendAlpha) {
+        mode = SDL_BLENDMODE_BLEND;
+        alpha = static_cast<Uint8>(s.blendParameter);
+    } else if (s.blendMode == BlendAdd) {
+        mode = SDL_BLENDMODE_ADD;
+        alpha = static_cast<Uint8>(s.blendParameter);
+    }
+    SDL_Renderer* r = detail::renderer();
+    SDL_SetRenderDrawBlendMode(r, mode);
+    SDL_SetRenderDrawColor(r, static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
+                           static_cast<Uint8>(colour), alpha);
+    const SDL_Rect rect{x1, y1, x2 - x1, y2 - y1};
+    return (filled ? SDL_RenderFillRect(r, &rect) : SDL_RenderDrawRect(r, &rect)) == 0 ? 0 : -1;
+}
+
+int setBlendMode(int mode, int parameter) {
+    if (mode != BlendNone && mode != BlendAlpha && mode != BlendAdd) return -1;
+    drawState().blendMode = mode;
+    // Clamped, never wrapped: 256 is full strength, not nothing.
+    drawState().blendParameter = std::clamp(parameter, 0, 255);
+    return 0;
+}
+
+int playMovie(int graph, bool loop) {
+    Graph* g = graphs().get(graph);
+    if (!g || !g->movie) return -1;
+    MoviePlayback& m = *g->movie;
+    m.looping = loop;
+    if (m.playing) return 0;
+    if (m.finished) {
+        if (!m.stream->rewind() || !m.stream->nextFrame(m.rgba)) return -1;
+        SDL_UpdateTexture(g->texture->texture, nullptr, m.rgba.data(), g->texture->width * 4);
+        m.finished = false;
+        m.shownFrame = 0;
+        m.pausedElapsedMs = 0;
+    }
+    m.startMs = (millisecondCounter() - m.pausedElapsedMs) & 0x7fffffff;
+    m.playing = true;
+    m.stream->setPlaying(true);
+    return 0;
+}
+
+int pauseMovie(int graph) {
+    Graph* g = graphs().get(graph);
+    if (!g || !g->movie) return -1;
+    MoviePlayback& m = *g->movie;
+    if (!m.playing) return 0;
+    advanceMovie(*g);
+    m.pausedElapsedMs = elapsedSince(m.startMs);
+    m.playing = false;
+    m.stream->setPlaying(false);
+    return 0;
+}
+
+namespace detail {
+
+void drawTextureBlended(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, double angleDegrees) {
+    if (!texture || !drawsAnything()) return;
+    applyTextureBlend(texture, true);
+    SDL_RenderCopyExF(renderer(), texture, src, &dst, angleDegrees, nullptr, SDL_FLIP_NONE);
+}
+
+void endGraphics() {
+    graphs().clear();
+    endSoftImages();
+}
+
+void resetDrawState() {
+    drawState() = DrawState{};
+    applyDrawArea();
+}
+
+SavedDrawState saveDrawState() {
+    const DrawState& s = drawState();
+    return {s.blendMode, s.blendParameter, s.left, s.top, s.right, s.bottom};
+}
+
+void restoreDrawState(const SavedDrawState& saved) {
+    DrawState& s = drawState();
+    s.blendMode = saved.blendMode;
+    s.blendParameter = saved.blendParameter;
+    s.left = saved.left;
+    s.top = saved.top;
+    s.right = saved.right;
+    s.bottom = saved.bottom;
+    applyDrawArea();
+}
+
+void applyDrawArea() {
+    SDL_Renderer* r = renderer();
+    if (!r) return;
+    const DrawState& s = drawState();
+    // An empty area is not handed to SDL (which would take it as no clipping
+    // at all): the draws themselves skip it.
+    if (s.empty()) return;
+    const SDL_Rect rect{s.left, s.top, s.right - s.left, s.bottom - s.top};
+    SDL_RenderSetClipRect(r, &rect);
+}
+
+}  // namespace detail
+}  // namespace platform

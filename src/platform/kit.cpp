@@ -1,0 +1,269 @@
+// The kit's life: settings made before the start, the window with its
+// renderer and the 1280 x 960 back buffer, the frame's clear / present /
+// message pump, and releasing handles of any kind.
+#include "platform/kit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "platform/detail/core.h"
+#include "platform/detail/handle_table.h"
+#include "platform/detail/modules.h"
+#include "platform/detail/render.h"
+#include "platform/graphics.h"
+
+namespace platform {
+namespace {
+
+struct Settings {
+    std::string title;
+    bool windowed = true;
+    bool resizable = false;
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+};
+
+struct KitState {
+    bool running = false;
+    bool closed = false;
+    bool closeRequested = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* backBuffer = nullptr;
+};
+
+Settings& settings() {
+    static Settings s;
+    return s;
+}
+
+KitState& kit() {
+    static KitState k;
+    return k;
+}
+
+int scaledSize(int size, double scale) { return std::max(1, static_cast<int>(std::lround(size * scale))); }
+
+void destroyWindow() {
+    KitState& k = kit();
+    if (k.backBuffer) SDL_DestroyTexture(k.backBuffer);
+    if (k.renderer) SDL_DestroyRenderer(k.renderer);
+    if (k.window) SDL_DestroyWindow(k.window);
+    k.backBuffer = nullptr;
+    k.renderer = nullptr;
+    k.window = nullptr;
+}
+
+SDL_Renderer* createRenderer(SDL_Window* window) {
+    // Draw calls of one texture (a sheet of bullets) are batched by SDL.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    if (!detail::headlessVideo()) {
+        if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE))
+            return r;
+    }
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+}
+
+bool openWindow() {
+    KitState& k = kit();
+    const Settings& s = settings();
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (s.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (!s.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    k.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                scaledSize(kSurfaceWidth, s.scaleX), scaledSize(kSurfaceHeight, s.scaleY), flags);
+    if (!k.window) return false;
+    k.renderer = createRenderer(k.window);
+    if (!k.renderer) return false;
+    k.backBuffer = SDL_CreateTexture(k.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kSurfaceWidth,
+                                     kSurfaceHeight);
+    if (!k.backBuffer) return false;
+    // The window shows the surface smoothly scaled; copying it is a plain copy.
+    SDL_SetTextureScaleMode(k.backBuffer, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(k.backBuffer, SDL_BLENDMODE_NONE);
+    if (SDL_SetRenderTarget(k.renderer, k.backBuffer) != 0) return false;
+    SDL_SetRenderDrawColor(k.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(k.renderer);
+    return true;
+}
+
+}  // namespace
+
+void setKeepRunningWhenInactive(bool) {
+    // The game never pauses when its window loses the focus.
+}
+void setWindowResizable(bool resizable) { settings().resizable = resizable; }
+void setLogFile(bool) {
+    // The kit keeps no log file.
+}
+void setFullScreenResolutionMode(int) {
+    // Full screen uses the desktop's own mode; nothing to choose.
+}
+void setWindowTitle(const char* utf8Title) { settings().title = utf8Title ? utf8Title : ""; }
+void setWindowedMode(bool windowed) { settings().windowed = windowed; }
+
+int setScreenMode(int width, int height, int bitsPerPixel, int refreshRate) {
+    if (width != kSurfaceWidth || height != kSurfaceHeight || bitsPerPixel != 32) return -1;
+    if (refreshRate != 60 && refreshRate > 0) return -1;
+    return 0;
+}
+
+void setWindowScale(double scaleX, double scaleY) {
+    if (!std::isfinite(scaleX) || scaleX <= 0.0 || scaleX > 8.0) return;
+    if (scaleY < 0.0) scaleY = scaleX;
+    if (!std::isfinite(scaleY) || scaleY <= 0.0 || scaleY > 8.0) return;
+    settings().scaleX = scaleX;
+    settings().scaleY = scaleY;
+    if (kit().window)
+        SDL_SetWindowSize(kit().window, scaledSize(kSurfaceWidth, scaleX), scaledSize(kSurfaceHeight, scaleY));
+}
+
+double windowScaleX() { return settings().scaleX; }
+double windowScaleY() { return settings().scaleY; }
+
+int kitStart() {
+    KitState& k = kit();
+    if (k.running) return 0;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0 &&
+        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        SDL_Quit();
+        return -1;
+    }
+    detail::seedRandomAtStart();
+    detail::startFiles();
+    // Without an audio device the sounds run on a clock; the game goes on.
+    (void)detail::startAudio();
+    detail::startText();
+    if (!openWindow()) {
+        detail::endText();
+        detail::endAudio();
+        detail::endFiles();
+        destroyWindow();
+        SDL_Quit();
+        return -1;
+    }
+    k.running = true;
+    k.closed = false;
+    k.closeRequested = false;
+    detail::resetDrawState();
+    detail::startInput();
+    return 0;
+}
+
+int kitEnd() {
+    KitState& k = kit();
+    if (!k.running) return 0;
+    detail::endConsole();
+    detail::endText();
+    detail::endAudio();
+    detail::endGraphics();
+    detail::endFiles();
+    detail::endInput();
+    destroyWindow();
+    SDL_Quit();
+    k.running = false;
+    return 0;
+}
+
+bool kitRunning() { return kit().running; }
+
+int setDrawTarget(int target) {
+    KitState& k = kit();
+    if (!k.running || target != kBackBuffer) return -1;
+    if (SDL_GetRenderTarget(k.renderer) != k.backBuffer) {
+        if (SDL_SetRenderTarget(k.renderer, k.backBuffer) != 0) return -1;
+        detail::applyDrawArea();
+    }
+    return 0;
+}
+
+int present() {
+    KitState& k = kit();
+    if (!k.running) return -1;
+    detail::drawConsole();
+    if (SDL_SetRenderTarget(k.renderer, nullptr) != 0) return -1;
+    SDL_SetRenderDrawColor(k.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(k.renderer);
+    const int result = SDL_RenderCopy(k.renderer, k.backBuffer, nullptr, nullptr);
+    SDL_RenderPresent(k.renderer);
+    if (SDL_SetRenderTarget(k.renderer, k.backBuffer) != 0) return -1;
+    detail::applyDrawArea();
+    return result == 0 ? 0 : -1;
+}
+
+int pumpMessages() {
+    KitState& k = kit();
+    if (!k.running) return -1;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) k.closed = true;
+        else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) k.closed = true;
+        else detail::handleInputEvent(event);
+    }
+    if (k.closeRequested) k.closed = true;
+    return k.closed ? -1 : 0;
+}
+
+int clearScreen() {
+    KitState& k = kit();
+    if (!k.running) return -1;
+    SDL_SetRenderDrawColor(k.renderer, 0, 0, 0, 255);
+    return SDL_RenderClear(k.renderer) == 0 ? 0 : -1;
+}
+
+int releaseHandle(int handle) {
+    switch (detail::kindOfHandle(handle)) {
+        case detail::HandleKind::Graph:
+            return deleteGraph(handle);
+        case detail::HandleKind::SoftImage:
+            return deleteSoftImage(handle);
+        case detail::HandleKind::Font:
+            return detail::releaseFontHandle(handle);
+        case detail::HandleKind::Sound:
+        case detail::HandleKind::SoftSound:
+            return detail::releaseSoundHandle(handle);
+        default:
+            return -1;
+    }
+}
+
+void requestWindowClose() { kit().closeRequested = true; }
+
+bool readBackBuffer(std::vector<uint32_t>& pixels) {
+    KitState& k = kit();
+    pixels.clear();
+    if (!k.running) return false;
+    pixels.resize(static_cast<std::size_t>(kSurfaceWidth) * kSurfaceHeight);
+    if (SDL_GetRenderTarget(k.renderer) != k.backBuffer) SDL_SetRenderTarget(k.renderer, k.backBuffer);
+    const SDL_Rect all{0, 0, kSurfaceWidth, kSurfaceHeight};
+    if (SDL_RenderReadPixels(k.renderer, &all, SDL_PIXELFORMAT_ARGB8888, pixels.data(), kSurfaceWidth * 4) != 0) {
+        pixels.clear();
+        return false;
+    }
+    return true;
+}
+
+void windowSize(int* width, int* height) {
+    int w = 0, h = 0;
+    if (kit().window) SDL_GetWindowSize(kit().window, &w, &h);
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+namespace detail {
+
+SDL_Renderer* renderer() { return kit().renderer; }
+SDL_Texture* backBuffer() { return kit().backBuffer; }
+
+bool headlessVideo() {
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (!driver) driver = std::getenv("SDL_VIDEODRIVER");
+    if (!driver) return false;
+    return strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0;
+}
+
+}  // namespace detail
+}  // namespace platform

@@ -1,0 +1,246 @@
+// The start-up dialog: the player picks the window size (the same 1280 x 960
+// surface shown at full, 0.8 or half size) before the game window opens.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/detail/core.h"
+#include "platform/detail/text_raster.h"
+#include "platform/kit.h"
+
+namespace platform {
+namespace {
+
+constexpr int kResultStart = 1;
+constexpr int kResultClosed = 2;
+constexpr int kAnswerClose = -2;
+constexpr double kScales[3] = {1.0, 0.8, 0.5};
+
+std::optional<int>& presetAnswer() {
+    static std::optional<int> answer;
+    return answer;
+}
+
+// The answer to use without showing anything, or -1 to show the dialog.
+int effectiveAnswer() {
+    if (presetAnswer()) return *presetAnswer();
+    if (const char* env = std::getenv("GAME_DIALOG_ANSWER"); env && *env) {
+        char* end = nullptr;
+        const long value = std::strtol(env, &end, 10);
+        if (end && *end == '\0') return static_cast<int>(value);
+    }
+    return -1;
+}
+
+int startWithChoice(int choice) {
+    setWindowScale(kScales[choice], -1);
+    return kResultStart;
+}
+
+// The layout in the dialog's own units, shown at two pixels per unit.
+constexpr int kUnit = 2;
+constexpr int kTextSize = 14;
+constexpr SDL_Rect unitRect(int x, int y, int w, int h) { return {x * kUnit, y * kUnit, w * kUnit, h * kUnit}; }
+constexpr SDL_Rect kDialogRect = unitRect(0, 0, 125, 95);
+constexpr SDL_Rect kPromptRect = unitRect(16, 11, 92, 8);
+constexpr SDL_Rect kRadioRects[3] = {unitRect(38, 25, 49, 10), unitRect(37, 40, 49, 10), unitRect(37, 54, 49, 10)};
+constexpr SDL_Rect kButtonRect = unitRect(26, 71, 73, 14);
+
+const char* const kCaption = "キラメロディア2nd";
+const char* const kPrompt = "画面サイズを選択してください";
+const char* const kChoiceTexts[3] = {"1280×960", "1024×768", "640×480"};
+const char* const kButtonText = "ゲームを開始する";
+
+struct TextTexture {
+    SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+TextTexture makeText(SDL_Renderer* renderer, const char* text) {
+    TextTexture t;
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!detail::rasteriseText(text, kTextSize, pixels, w, h) || w <= 0 || h <= 0) return t;
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!texture) return t;
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), w * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    // Rasterised white; the dialog's text is black.
+    SDL_SetTextureColorMod(texture, 0, 0, 0);
+    t.texture = texture;
+    t.width = w;
+    t.height = h;
+    return t;
+}
+
+void drawTextCentred(SDL_Renderer* r, const TextTexture& t, const SDL_Rect& box) {
+    if (!t.texture) return;
+    const SDL_Rect dst{box.x + (box.w - t.width) / 2, box.y + (box.h - t.height) / 2, t.width, t.height};
+    SDL_RenderCopy(r, t.texture, nullptr, &dst);
+}
+
+void drawDisc(SDL_Renderer* r, int cx, int cy, int radius, bool filled) {
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const int d = dx * dx + dy * dy;
+            const bool inside = d <= radius * radius;
+            const bool rim = inside && d > (radius - 1) * (radius - 1);
+            if (filled ? inside : rim) SDL_RenderDrawPoint(r, cx + dx, cy + dy);
+        }
+    }
+}
+
+bool contains(const SDL_Rect& rect, int x, int y) {
+    const SDL_Point p{x, y};
+    return SDL_PointInRect(&p, &rect) == SDL_TRUE;
+}
+
+class Dialog {
+public:
+    Dialog() {
+        window_ = SDL_CreateWindow(kCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogRect.w,
+                                   kDialogRect.h, SDL_WINDOW_SHOWN);
+        if (!window_) return;
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) return;
+        prompt_ = makeText(renderer_, kPrompt);
+        for (int i = 0; i < 3; ++i) choices_[i] = makeText(renderer_, kChoiceTexts[i]);
+        button_ = makeText(renderer_, kButtonText);
+    }
+    ~Dialog() {
+        for (TextTexture* t : {&prompt_, &choices_[0], &choices_[1], &choices_[2], &button_})
+            if (t->texture) SDL_DestroyTexture(t->texture);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+    }
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+
+    bool shown() const { return renderer_ != nullptr; }
+
+    // Runs until the player starts or closes; the result and the choice.
+    int run(int& choice) {
+        const Uint32 windowId = SDL_GetWindowID(window_);
+        bool buttonHeld = false;
+        draw(buttonHeld);
+        for (;;) {
+            SDL_Event e;
+            if (!SDL_WaitEventTimeout(&e, 250)) {
+                draw(buttonHeld);
+                continue;
+            }
+            switch (e.type) {
+                case SDL_QUIT:
+                    return kResultClosed;
+                case SDL_WINDOWEVENT:
+                    if (e.window.windowID == windowId && e.window.event == SDL_WINDOWEVENT_CLOSE) return kResultClosed;
+                    break;
+                case SDL_KEYDOWN:
+                    switch (e.key.keysym.scancode) {
+                        case SDL_SCANCODE_ESCAPE:
+                            return kResultClosed;
+                        case SDL_SCANCODE_RETURN:
+                        case SDL_SCANCODE_KP_ENTER:
+                        case SDL_SCANCODE_SPACE:
+                            choice = selected_;
+                            return kResultStart;
+                        case SDL_SCANCODE_UP:
+                        case SDL_SCANCODE_LEFT:
+                            selected_ = (selected_ + 2) % 3;
+                            break;
+                        case SDL_SCANCODE_DOWN:
+                        case SDL_SCANCODE_RIGHT:
+                            selected_ = (selected_ + 1) % 3;
+                            break;
+                        default:
+                            break;
+                    }
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.button != SDL_BUTTON_LEFT) break;
+                    for (int i = 0; i < 3; ++i)
+                        if (contains(kRadioRects[i], e.button.x, e.button.y)) selected_ = i;
+                    buttonHeld = contains(kButtonRect, e.button.x, e.button.y);
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    // Like any push button: it acts when released over it.
+                    if (e.button.button == SDL_BUTTON_LEFT && buttonHeld &&
+                        contains(kButtonRect, e.button.x, e.button.y)) {
+                        choice = selected_;
+                        return kResultStart;
+                    }
+                    buttonHeld = false;
+                    break;
+                default:
+                    break;
+            }
+            draw(buttonHeld);
+        }
+    }
+
+private:
+    void draw(bool buttonHeld) {
+        SDL_Renderer* r = renderer_;
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, 240, 240, 240, 255);
+        SDL_RenderClear(r);
+        drawTextCentred(r, prompt_, kPromptRect);
+        for (int i = 0; i < 3; ++i) {
+            const SDL_Rect& box = kRadioRects[i];
+            const int cx = box.x + 7;
+            const int cy = box.y + box.h / 2;
+            SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+            drawDisc(r, cx, cy, 6, true);
+            SDL_SetRenderDrawColor(r, 60, 60, 60, 255);
+            drawDisc(r, cx, cy, 6, false);
+            if (i == selected_) drawDisc(r, cx, cy, 3, true);
+            const SDL_Rect label{box.x + 14, box.y, box.w - 14, box.h};
+            drawTextCentred(r, choices_[i], label);
+        }
+        SDL_SetRenderDrawColor(r, buttonHeld ? 204 : 225, buttonHeld ? 228 : 225, buttonHeld ? 247 : 225, 255);
+        SDL_RenderFillRect(r, &kButtonRect);
+        // The default button carries a heavier frame.
+        SDL_SetRenderDrawColor(r, 0, 120, 215, 255);
+        SDL_RenderDrawRect(r, &kButtonRect);
+        const SDL_Rect inner{kButtonRect.x + 1, kButtonRect.y + 1, kButtonRect.w - 2, kButtonRect.h - 2};
+        SDL_RenderDrawRect(r, &inner);
+        drawTextCentred(r, button_, kButtonRect);
+        SDL_RenderPresent(r);
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    TextTexture prompt_, choices_[3], button_;
+    int selected_ = 0;  // 1280x960 is chosen when the dialog opens
+};
+
+}  // namespace
+
+void setStartDialogAnswer(int answer) {
+    // -1 goes back to the default: the environment's answer, or the dialog.
+    if (answer == -1) presetAnswer().reset();
+    else presetAnswer() = answer;
+}
+
+int showStartDialog() {
+    const int answer = effectiveAnswer();
+    if (answer >= 0 && answer <= 2) return startWithChoice(answer);
+    if (answer == kAnswerClose) return kResultClosed;
+    // Without a display nobody could answer: start at full size.
+    if (detail::headlessVideo()) return startWithChoice(0);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return startWithChoice(0);
+    int result = kResultStart;
+    int choice = 0;
+    {
+        Dialog dialog;
+        if (dialog.shown()) result = dialog.run(choice);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return result == kResultStart ? startWithChoice(choice) : kResultClosed;
+}
+
+}  // namespace platform
