@@ -1,7 +1,9 @@
 // Files by path, as every load of the game reaches them: through the file
 // operation table, which by default is the archive-aware layer (a directory
 // on the path may be packed in an archive; the plain file is the fallback).
-// Read-only. File handles are ints; 0 means failure.
+// Read-only. File handles are ints; 0 means failure. A valid handle has its
+// top bits set, so it reads as a negative int: test it against 0 only.
+// Every operation refuses a handle it did not give out.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +22,7 @@ std::size_t fileRead(void* buffer, std::size_t bytes, int handle);
 // on success, -1 on failure.
 int fileSeek(int handle, int64_t offset, int whence);
 int64_t fileTell(int handle);
-// non-zero once a read has met the end.
+// -1 once a read has met the end, else 0 (-1 also for a bad handle).
 int fileEof(int handle);
 int fileClose(int handle);
 
