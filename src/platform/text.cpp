@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/codepage.h"
 #include "platform/detail/handle_table.h"
 #include "platform/detail/modules.h"
 #include "platform/detail/render.h"
@@ -279,40 +280,16 @@ std::optional<FaceSource> findFace(const char* name) {
 
 // Names of a face as the name table gives them (family, full name,
 // typographic family), in UTF-8.
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 std::optional<std::string> decodeName(const FT_SfntName& entry) {
     std::string out;
     if (entry.platform_id == TT_PLATFORM_MICROSOFT || entry.platform_id == TT_PLATFORM_APPLE_UNICODE) {
         // UTF-16, big-endian.
+        std::u16string units;
         for (FT_UInt i = 0; i + 1 < entry.string_len; i += 2) {
-            char32_t unit = static_cast<char32_t>((entry.string[i] << 8) | entry.string[i + 1]);
-            if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < entry.string_len) {
-                const char32_t next = static_cast<char32_t>((entry.string[i + 2] << 8) | entry.string[i + 3]);
-                if (next >= 0xDC00 && next <= 0xDFFF) {
-                    unit = 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
-                    i += 2;
-                }
-            }
-            if (unit >= 0xD800 && unit <= 0xDFFF) unit = kReplacement;
-            if (unit != 0) appendUtf8(out, unit);
+            const char16_t unit = static_cast<char16_t>((entry.string[i] << 8) | entry.string[i + 1]);
+            if (unit != 0) units += unit;
         }
+        out = archive::utf16ToUtf8(units);
     } else if (entry.platform_id == TT_PLATFORM_MACINTOSH && entry.encoding_id == TT_MAC_ID_ROMAN) {
         for (FT_UInt i = 0; i < entry.string_len; ++i) {
             if (entry.string[i] >= 0x80) return std::nullopt;  // only plain ASCII names are trusted
