@@ -309,4 +309,50 @@ TEST(MusicManagerTest, StandInSongsDecode) {
     }
 }
 
+
+// The demo songs are made with their beats in known ranges: the low one on a
+// bass and kick below 150 Hz, the high one on bleeps and hats above 1 kHz.
+// Summed over the first four seconds of play, the analysis must see that.
+TEST(MusicManagerTest, StandInSongsShowTheRangesTheyWereMadeWith) {
+    const char* dataDir = std::getenv("GAME_DATA_DIR");
+    if (!dataDir) GTEST_SKIP() << "GAME_DATA_DIR not set";
+    const std::string folder = std::string(dataDir) + "/PlayList/";
+    struct Profile {
+        int loudestHz = 0;
+        double lowEnergy = 0;   // below 200 Hz
+        double highEnergy = 0;  // from 1 kHz to 8 kHz
+    };
+    auto profile = [&](const char* name, Profile& result) {
+        const int soft = platform::loadSoftSound((folder + name).c_str());
+        if (soft == -1) return false;
+        platform::SoftSoundView view;
+        EXPECT_TRUE(platform::softSoundView(soft, &view));
+        std::vector<double> energy(spectrumSize, 0.0);
+        std::vector<float> out(spectrumSize);
+        const int step = static_cast<int>(view.format.samplesPerSecond / 60);
+        for (int frame = 0; frame < 240; ++frame) {
+            EXPECT_EQ(getSoftSoundSpectrum(soft, -1, frame * step, 16384, out.data(), spectrumSize), 0);
+            for (int i = 0; i < spectrumSize; ++i) energy[i] += static_cast<double>(out[i]) * out[i];
+        }
+        platform::deleteSoftSound(soft);
+        // Entries 2k and 2k+1 hold bin k; bin k is k * rate / 16384 Hz.
+        const double hzPerEntry = view.format.samplesPerSecond / 16384.0 / 2.0;
+        int loudest = 0;
+        for (int i = 0; i < spectrumSize; ++i) {
+            const double hz = i * hzPerEntry;
+            if (hz < 200.0) result.lowEnergy += energy[i];
+            if (hz >= 1000.0 && hz < 8000.0) result.highEnergy += energy[i];
+            if (energy[i] > energy[loudest]) loudest = i;
+        }
+        result.loudestHz = static_cast<int>(loudest * hzPerEntry);
+        return true;
+    };
+    Profile low, high;
+    if (!profile("demo1-low-beat.mp3", low) || !profile("demo3-高音のきらめき.mp3", high)) {
+        GTEST_SKIP() << "no stand-in songs";
+    }
+    EXPECT_LT(low.loudestHz, 150);
+    EXPECT_GT(high.highEnergy / high.lowEnergy, 4 * (low.highEnergy / low.lowEnergy));
+}
+
 }  // namespace
