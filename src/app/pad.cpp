@@ -63,6 +63,8 @@ void Pad::mergeKeyboard() {
 }
 
 int Pad::get(int padButton) const {
-    if (padButton < 0 || padButton >= kBitCount) return 0;
+    // Only the nine logical buttons are mapped: the unused map entries are 0,
+    // which would read pad bit 0 (down) as if it were that button.
+    if (padButton < 0 || padButton >= PadButton::Count) return 0;
     return holdCount[buttonMap[padButton]];
 }

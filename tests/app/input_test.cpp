@@ -88,6 +88,10 @@ TEST_F(InputTest, WithoutPadEachButtonIsItsLongestHeldKey) {
     EXPECT_EQ(pad.get(PadButton::Up), 0);
     EXPECT_EQ(pad.get(PadButton::Right), 0);
     EXPECT_EQ(pad.get(PadButton::X), 0);
+    // Past the nine buttons nothing is mapped: Down (pad bit 0) is held, yet
+    // these read 0.
+    EXPECT_EQ(pad.get(PadButton::Count), 0);
+    EXPECT_EQ(pad.get(15), 0);
 }
 
 TEST_F(InputTest, PadBitsFeedTheirButtons) {
