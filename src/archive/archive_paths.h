@@ -11,11 +11,12 @@
 //   /work/...), never "/.DXA". A leading pair of separators is the root too.
 // - A path has no drive letter: "d:foo" is a relative component.
 // - Both "\" and "/" separate components.
-// - Archive names are matched without regard to ASCII case, as the original
-//   file system did: dat/x.png finds "DAT.DXA", "dat.dxa" or "dat.DXA" beside
-//   the dat folder. The lookups of the table compare the upper-cased absolute
-//   path, and the inner path is upper-cased; plain files keep the path's own
-//   case (the absolute path on disk keeps the current directory's case).
+// - Archive names are matched without regard to ASCII case, so data packed
+//   on a case-blind file system still reads: dat/x.png finds "DAT.DXA",
+//   "dat.dxa" or "dat.DXA" beside the dat folder. The lookups of the table
+//   compare the upper-cased absolute path, and the inner path is upper-cased;
+//   plain files keep the path's own case (the absolute path on disk keeps
+//   the current directory's case).
 // - Only a regular file is ever opened as an archive.
 //
 // Everything here runs under the file layer's lock.
@@ -32,8 +33,8 @@
 namespace archive {
 
 constexpr int MaxOpenArchives = 4096;
-// 3072-byte buffers of the original hold 1535 UTF-16 units and the end mark;
-// a longer absolute path is refused (the plain file is still tried).
+// An absolute path is held to 1535 UTF-16 units (3072 bytes with the end
+// mark); a longer one is refused (the plain file is still tried).
 constexpr std::size_t kMaxPathUnits = 1535;
 
 struct ArchiveSlot {

@@ -381,7 +381,7 @@ uint32_t readMember(ArchiveMember& m, void* buffer, uint32_t bytes) {
     if (n > m.dataSize - position) n = m.dataSize - position;
     if (n > 0 && !buffer) return 0;
     if (m.compressed) {
-        std::memcpy(buffer, m.decodedData.data() + position, n);
+        if (n > 0) std::memcpy(buffer, m.decodedData.data() + position, n);  // buffer may be null for 0
     } else {
         const OpenArchive& a = *m.archive;
         const uint64_t fileOffset = m.dataStart + position;

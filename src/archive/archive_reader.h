@@ -6,7 +6,8 @@
 // A malformed archive never makes the reader step outside its buffers: every
 // record is read through bounds-checked accessors of the header block, a
 // member whose data lies past the end of the file is not found, and an LZ
-// block is proved sound before memory is taken for its output.
+// block that promises far more than its stored bytes could plausibly make is
+// proved sound before memory is taken for its output.
 #pragma once
 
 #include <cstddef>

@@ -69,8 +69,8 @@ int fileClose(int handle) {
 }
 
 int64_t fileSize(const char* path) {
-    // As the kit always did: open, seek to the end, ask the position. For an
-    // archive member this is its decoded size.
+    // Open, seek to the end, ask the position: for an archive member this is
+    // its decoded size, not the bytes it takes in the archive.
     const int handle = fileOpen(path);
     if (handle == 0) return -1;
     int64_t size = -1;
