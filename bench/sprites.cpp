@@ -1,6 +1,8 @@
 // Frames per second with many rotated bullets on the 1280 x 960 surface: one
 // 16 x 16 frame of an 8-frame bullet sheet, each bullet at its own place and
-// angle, cleared and presented every frame as the game does.
+// angle, cleared and presented every frame as the game does. Beside it, what
+// a frame costs with nothing drawn (clear and present alone) and with the
+// song list's text on it.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 
 #include "platform/graphics.h"
 #include "platform/kit.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -76,6 +79,43 @@ void RotatedBullets(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate);
 }
 BENCHMARK(RotatedBullets)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void ClearAndPresent(benchmark::State& state) {
+    for (auto _ : state) {
+        platform::clearScreen();
+        platform::present();
+    }
+    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                             benchmark::Counter::kIsRate);
+}
+BENCHMARK(ClearAndPresent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The song list: a heading, twenty names each under its rule of hyphens, the
+// cursor, and the centred prompt's width, every frame. The strings repeat from
+// frame to frame, so after the first frame they all come from the cache.
+void SongListText(benchmark::State& state) {
+    const std::string rule(82, '-');
+    char names[20][64];
+    for (int i = 0; i < 20; ++i) std::snprintf(names[i], sizeof names[i], "%02d 曲の名前 song.mp3", i);
+    platform::setDefaultFontSize(16);
+    platform::setDefaultFontType(platform::kFontTypeEdge);
+    const platform::Colour white = platform::makeColour(255, 255, 255);
+    for (auto _ : state) {
+        platform::clearScreen();
+        platform::drawString(100, 100, "音楽選択画面", white);
+        for (int i = 0; i < 20; ++i) {
+            const int y = 162 + 30 * i;
+            platform::drawFormat(100, y - 12, white, "%s", names[i]);
+            platform::drawString(90, y, rule.c_str(), white);
+        }
+        platform::drawString(50, 150, ">>", white);
+        benchmark::DoNotOptimize(platform::stringWidth("Zキーを押してゲームを開始します", -1));
+        platform::present();
+    }
+    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                             benchmark::Counter::kIsRate);
+}
+BENCHMARK(SongListText)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 

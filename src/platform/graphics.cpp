@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/detail/core.h"
 #include "platform/detail/handle_table.h"
@@ -302,7 +303,9 @@ int drawTriangles(const Vertex* vertices, int count, int graph, bool transparent
     // The blend parameter reaches triangles through their vertex alpha.
     SDL_SetTextureAlphaMod(g->texture->texture, 255);
     const int parameter = drawState().blendMode == BlendNone ? 255 : drawState().blendParameter;
-    std::vector<SDL_Vertex> converted(static_cast<std::size_t>(count));
+    // Kept between calls: the gauge draws its triangles every frame.
+    static std::vector<SDL_Vertex> converted;
+    converted.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const Vertex& v = vertices[i];
         SDL_Vertex& s = converted[static_cast<std::size_t>(i)];

@@ -177,6 +177,25 @@ TEST_F(GraphicsDraw, TrianglesUseTextureCoordinatesOverTheWholeTexture) {
     const Vertex one[3] = {v(300, 100, 0, 0), v(400, 100, 0.4f, 0), v(300, 200, 0, 0.4f)};
     ASSERT_EQ(drawTriangles(one, 3, g, true), 0);
     EXPECT_NEAR(channel(pixel(310, 110), 16), 128, 3);
+    // A frame of a strip shares its texture with its neighbours: 0..1 spans
+    // the whole sheet, and the frame's placement picks the frame out of it.
+    TestPicture sheet(32, 4);
+    for (int k = 0; k < 8; ++k) sheet.fillRect(4 * k, 0, 4, 4, argb(255, 30 * k + 10, 0, 0));
+    const std::string path = folder_.file("triangle_sheet.png");
+    ASSERT_TRUE(writePng(path, sheet));
+    int frames[8];
+    ASSERT_EQ(loadStripGraphs(path.c_str(), 8, 8, 1, 4, 4, frames), 0);
+    float su, sv, ou, ov;
+    ASSERT_EQ(graphTexturePlacement(frames[3], &su, &sv, &ou, &ov), 0);
+    ASSERT_EQ(setBlendMode(BlendNone, 0), 0);
+    const Vertex frame[6] = {v(500, 100, ou, ov),      v(540, 100, ou + su, ov), v(540, 140, ou + su, ov + sv),
+                             v(500, 100, ou, ov),      v(540, 140, ou + su, ov + sv), v(500, 140, ou, ov + sv)};
+    ASSERT_EQ(drawTriangles(frame, 6, frames[3], true), 0);
+    for (const auto& [x, y] : {std::pair{501, 101}, {538, 101}, {520, 120}, {501, 138}, {538, 138}})
+        EXPECT_EQ(pixel(x, y), argb(255, 100, 0, 0)) << x << "," << y;
+    const Vertex whole[3] = {v(600, 100, 0, 0), v(700, 100, 1, 0), v(600, 200, 0, 1)};
+    ASSERT_EQ(drawTriangles(whole, 3, frames[3], true), 0);
+    EXPECT_EQ(pixel(602, 102), argb(255, 10, 0, 0));  // frame 0's corner of the sheet
     // A count that is not whole triangles is refused.
     EXPECT_EQ(drawTriangles(quad, 4, g, true), -1);
     EXPECT_EQ(drawTriangles(nullptr, 3, g, true), -1);
