@@ -203,7 +203,14 @@ public:
         if (!decoder_) return false;
         reader_.restart();
         ogg_stream_reset(&video_);
-        if (playing_ && sound_ != -1) playSound(sound_, PlayMode::Background, true);
+        // The sound track starts over with the pictures: at once while
+        // playing, otherwise at the next play.
+        soundOver_ = false;
+        soundFromStart_ = true;
+        if (playing_ && sound_ != -1) {
+            playSound(sound_, PlayMode::Background, true);
+            soundFromStart_ = false;
+        }
         return true;
     }
 
@@ -218,8 +225,14 @@ public:
                 audioTried_ = true;
                 sound_ = makeSoundFromPcm(decodeVorbisTrack(bytes_, audioSerial_), 1);
             }
-            if (sound_ != -1) playSound(sound_, PlayMode::Background, true);
+            // After a pause the track goes on from where it stopped, as the
+            // pictures do.
+            if (sound_ != -1 && !soundOver_) playSound(sound_, PlayMode::Background, soundFromStart_);
+            soundFromStart_ = false;
         } else if (sound_ != -1) {
+            // A track that has already played out stays silent until the
+            // movie starts over, rather than beginning again mid-picture.
+            soundOver_ = !soundFromStart_ && isSoundPlaying(sound_) == 0;
             stopSound(sound_);
         }
     }
@@ -317,6 +330,8 @@ private:
     int audioSerial_ = 0;
     bool audioTried_ = false;
     int sound_ = -1;
+    bool soundFromStart_ = true;  // the next play starts the track at its beginning
+    bool soundOver_ = false;      // the track played to its end before the pictures did
     bool playing_ = false;
 };
 

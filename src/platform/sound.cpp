@@ -20,8 +20,8 @@ namespace detail {
 namespace {
 
 constexpr int kMaxBuffers = 64;
-// Volume 255 is full level; each step below takes an equal number of
-// decibels off, down to this much at volume 1. Volume 0 is silence.
+// Volume 255 is full level; each step below takes 1/255 of this many
+// decibels off (so volume 1 is almost this far down). Volume 0 is silence.
 constexpr double kVolumeRangeDb = 40.0;
 // The rate the mixer counts in when no device sets one: 48 frames per
 // millisecond of the kit's clock.
@@ -38,8 +38,7 @@ struct SoundBuffer {
 struct SoundObject {
     std::shared_ptr<const PcmData> pcm;
     std::vector<SoundBuffer> buffers;
-    int volume = 255;
-    float gain = 1.0f;
+    float gain = 1.0f;  // from the volume last set; full at first
     int lastStarted = -1;
 };
 
@@ -350,8 +349,7 @@ int setSoundVolume(int sound, int volume) {
     if (!s) return -1;
     SoundObject* obj = s->sounds.get(sound);
     if (!obj) return -1;
-    obj->volume = std::clamp(volume, 0, 255);
-    obj->gain = gainOfVolume(obj->volume);
+    obj->gain = gainOfVolume(volume);
     for (const SoundBuffer& b : obj->buffers) s->mixer.setGain(b.voice, obj->gain);
     return 0;
 }

@@ -62,7 +62,7 @@ int stopSound(int sound);
 // 1 playing, 0 not playing, -1 bad handle.
 int isSoundPlaying(int sound);
 // 0..255 on a logarithmic scale: 255 is full level, every step down takes
-// off an equal number of decibels (40 dB at 1), 0 is silence. Clamped into
+// off an equal number of decibels (40/255 dB each), 0 is silence. Clamped into
 // range; stays on the handle and reaches buffers already playing. 0 on
 // success.
 int setSoundVolume(int sound, int volume);

@@ -34,6 +34,7 @@ struct MovieRecipe {
     int frames = 5;
     int fpsNumerator = 30, fpsDenominator = 1;
     bool withSound = false;
+    double silentLead = 0.0;  // seconds of silence before the sound track's tone
 };
 
 void appendPage(std::vector<uint8_t>& out, const ogg_page& page) {
@@ -136,7 +137,10 @@ std::vector<uint8_t> encodeMovie(const MovieRecipe& recipe) {
     if (recipe.withSound) {
         const int frames = 44100;
         float** channels = vorbis_analysis_buffer(&vdsp, frames);
-        for (int i = 0; i < frames; ++i) channels[0][i] = 0.5f * std::sin(2.0f * 3.14159265f * 440.0f * i / 44100.0f);
+        const int lead = static_cast<int>(recipe.silentLead * 44100);
+        for (int i = 0; i < frames; ++i) {
+            channels[0][i] = i < lead ? 0.0f : 0.5f * std::sin(2.0f * 3.14159265f * 440.0f * i / 44100.0f);
+        }
         vorbis_analysis_wrote(&vdsp, frames);
         vorbis_analysis_wrote(&vdsp, 0);
         while (vorbis_analysis_blockout(&vdsp, &vblock) == 1) {
@@ -302,6 +306,45 @@ TEST_F(MovieSound, SoundTrackPlaysThroughTheMixerWhileTheMoviePlays) {
     movie.reset();  // its sound goes with it
     ASSERT_EQ(platform::mixSoundFrames(out.data(), rate / 4), 0);
     EXPECT_EQ(peak(), 0.0f);
+}
+
+// The track is silent for its first half second, then a tone to its end at
+// one second, so what is heard tells where the track stands.
+TEST_F(MovieSound, PauseGoesOnWhereItStoppedAndRewindStartsTheTrackOver) {
+    MovieRecipe recipe;
+    recipe.withSound = true;
+    recipe.silentLead = 0.5;
+    std::unique_ptr<MovieStream> movie = openMovie(encodeMovie(recipe));
+    ASSERT_NE(movie, nullptr);
+    const int rate = platform::soundMixRate();
+    auto peakOf = [&](double seconds) {
+        const int frames = static_cast<int>(seconds * rate);
+        std::vector<float> out(static_cast<std::size_t>(frames) * 2);
+        EXPECT_EQ(platform::mixSoundFrames(out.data(), frames), 0);
+        float p = 0.0f;
+        for (float x : out) p = std::max(p, std::abs(x));
+        return p;
+    };
+
+    movie->setPlaying(true);
+    EXPECT_LT(peakOf(0.1), 0.05f);  // 0 to 0.1 s
+    peakOf(0.5);
+    EXPECT_GT(peakOf(0.1), 0.3f);  // 0.6 to 0.7 s
+    movie->setPlaying(false);
+    EXPECT_EQ(peakOf(0.1), 0.0f);
+    movie->setPlaying(true);
+    EXPECT_GT(peakOf(0.1), 0.3f);  // 0.7 to 0.8 s: not back to the silent start
+
+    movie->setPlaying(false);
+    ASSERT_TRUE(movie->rewind());
+    movie->setPlaying(true);
+    EXPECT_LT(peakOf(0.1), 0.05f);  // 0 to 0.1 s again
+
+    // Once the track has played out, a pause and a resume keep it silent.
+    peakOf(1.0);
+    movie->setPlaying(false);
+    movie->setPlaying(true);
+    EXPECT_EQ(peakOf(0.8), 0.0f);
 }
 
 TEST_F(MovieSound, AMovieWithoutSoundPlaysSilently) {
