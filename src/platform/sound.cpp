@@ -27,7 +27,10 @@ constexpr double kVolumeRangeDb = 40.0;
 // millisecond of the kit's clock.
 constexpr int kClockRate = 48000;
 constexpr int kDeviceRate = 48000;
-constexpr int kDeviceFrames = 1024;
+// About 10.7 ms at 48 kHz: even when the audio back end holds one more
+// buffer than we can see, the play cursor stays within a frame (1/60 s) of
+// what is heard, and the drums land on their beats.
+constexpr int kDeviceFrames = 512;
 
 struct SoundBuffer {
     VoiceRef voice;
