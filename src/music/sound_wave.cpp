@@ -1,7 +1,7 @@
 #include "music/sound_wave.h"
 
 #include "music/music.h"
-#include "music/spectrum.h"
+#include "music/fft_magnitudes.h"
 
 SoundWave::SoundWave() {
     risePeakActive.fill(1);

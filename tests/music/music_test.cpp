@@ -22,7 +22,7 @@
 #include "game/enemy_manager.h"
 #include "music/music.h"
 #include "music/music_manager.h"
-#include "music/spectrum.h"
+#include "music/fft_magnitudes.h"
 #include "pcm_fixture.h"
 #include "platform/files.h"
 #include "platform/kit.h"

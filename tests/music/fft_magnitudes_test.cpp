@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "music/spectrum.h"
+#include "music/fft_magnitudes.h"
 #include "pcm_fixture.h"
-#include "reference_spectrum.h"
+#include "reference_fft.h"
 
 namespace {
 

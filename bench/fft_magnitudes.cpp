@@ -14,7 +14,7 @@
 
 #include "music/music.h"
 #include "music/sound_wave.h"
-#include "music/spectrum.h"
+#include "music/fft_magnitudes.h"
 #include "platform/kit.h"
 #include "platform/sound.h"
 

@@ -1,4 +1,4 @@
-#include "music/spectrum.h"
+#include "music/fft_magnitudes.h"
 
 #include <algorithm>
 #include <bit>
