@@ -28,16 +28,10 @@ Font::Font() {
 }
 
 bool Font::registerPrivateFont(const char* path) {
-    // A missing or unreadable file is a failed registration: nothing is
-    // allocated for it and nothing is read from a failed open.
-    const int64_t size = platform::fileSize(path);
-    if (size <= 0) return false;
-    const int file = platform::fileOpen(path);
-    if (file == 0) return false;
-    std::vector<uint8_t> buffer(static_cast<std::size_t>(size));
-    const std::size_t read = platform::fileRead(buffer.data(), buffer.size(), file);
-    platform::fileClose(file);
-    if (read != buffer.size()) return false;
+    // A missing, empty or unreadable file is a failed registration: nothing
+    // is read from a failed open. The file is opened once and read whole.
+    std::vector<uint8_t> buffer;
+    if (!platform::readWholeFile(path, buffer) || buffer.empty()) return false;
     // The text module keeps its own copy of the face data.
     return platform::registerFontFromMemory(buffer.data(), buffer.size()) > 0;
 }

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "platform/detail/core.h"
+#include "platform/detail/format.h"
 #include "platform/graphics.h"
 #include "platform/kit.h"
 #include "platform/text.h"
@@ -54,16 +55,7 @@ void consolePrintf(const char* format, ...) {
     if (!format) return;
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (needed > 0) {
-        std::string text(static_cast<std::size_t>(needed) + 1, '\0');
-        std::vsnprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<std::size_t>(needed));
-        append(text);
-    }
+    append(detail::formatText(format, args));
     va_end(args);
 }
 

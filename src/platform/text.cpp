@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "archive/codepage.h"
+#include "platform/detail/format.h"
 #include "platform/detail/handle_table.h"
 #include "platform/detail/modules.h"
 #include "platform/detail/render.h"
@@ -783,21 +784,6 @@ int drawWith(Font* font, int x, int y, const char* text, Colour colour, Colour e
     return 0;
 }
 
-// printf into a string, as long as the result needs.
-std::string formatText(const char* format, va_list args) {
-    char buffer[512];
-    va_list copy;
-    va_copy(copy, args);
-    const int needed = std::vsnprintf(buffer, sizeof buffer, format, copy);
-    va_end(copy);
-    if (needed < 0) return {};
-    if (static_cast<std::size_t>(needed) < sizeof buffer) return std::string(buffer, static_cast<std::size_t>(needed));
-    std::string out(static_cast<std::size_t>(needed) + 1, '\0');
-    std::vsnprintf(out.data(), out.size(), format, args);
-    out.resize(static_cast<std::size_t>(needed));
-    return out;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ interface --
@@ -889,7 +875,7 @@ int drawFormat(int x, int y, Colour colour, const char* format, ...) {
     if (!format) return -1;
     va_list args;
     va_start(args, format);
-    const std::string text = formatText(format, args);
+    const std::string text = detail::formatText(format, args);
     va_end(args);
     return drawWith(currentDefaultFont(), x, y, text.c_str(), colour, 0);
 }
@@ -899,7 +885,7 @@ int drawFormatWithFont(int x, int y, Colour colour, int font, const char* format
     if (!f || !format) return -1;
     va_list args;
     va_start(args, format);
-    const std::string text = formatText(format, args);
+    const std::string text = detail::formatText(format, args);
     va_end(args);
     return drawWith(f, x, y, text.c_str(), colour, 0);
 }
