@@ -16,7 +16,7 @@
 
 #include "archive_writer.h"
 #include "platform/files.h"
-#include "platform/plainfile.h"
+#include "archive/plainfile.h"
 
 namespace {
 
@@ -70,10 +70,10 @@ double secondsToReadDirect(const std::vector<std::string>& paths) {
     std::vector<uint8_t> data;
     const auto start = Clock::now();
     for (const std::string& p : paths) {
-        const int h = platform::plainFileOpen(p.c_str());
-        data.resize(static_cast<std::size_t>(platform::plainFileLength(h)));
-        platform::plainFileRead(data.data(), data.size(), h);
-        platform::plainFileClose(h);
+        const int h = archive::plainFileOpen(p.c_str());
+        data.resize(static_cast<std::size_t>(archive::plainFileLength(h)));
+        archive::plainFileRead(data.data(), data.size(), h);
+        archive::plainFileClose(h);
     }
     return std::chrono::duration<double>(Clock::now() - start).count();
 }

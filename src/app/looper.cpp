@@ -1,18 +1,12 @@
 #include "app/looper.h"
 
+#include <utility>
+
 #include "app/fatal_error.h"
 #include "app/font.h"
 #include "app/frame_pacing.h"
-#include "app/image.h"
 #include "app/keyboard.h"
-#include "app/new_image.h"
-#include "app/new_image_bullet.h"
 #include "app/pad.h"
-#include "app/sound.h"
-#include "game/game_scene.h"
-#include "game/music_select_scene.h"
-#include "game/title_scene.h"
-#include "music/music.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -20,18 +14,19 @@
 namespace {
 constexpr int kMeasureEvery = 60;  // frames between two readings of the meter
 constexpr int kMeterFont = 1;      // the 16-pixel font
+
+LooperSetup& registeredSetup() {
+    static LooperSetup setup;
+    return setup;
+}
 }  // namespace
 
+void setLooperSetup(LooperSetup setup) { registeredSetup() = std::move(setup); }
+
 Looper::Looper() {
-    // Everything is loaded before the title is first drawn; the order is the
-    // order the tables depend on one another.
-    Image::getInstance();
-    Music::getInstance();
-    Sound::getInstance();
-    Font::getInstance();
-    NewImage::getInstance();
-    NewImageBullet::getInstance();
-    scenes.push_back(std::make_shared<TitleScene>(this));
+    // Everything is loaded before the title is first drawn.
+    if (registeredSetup().loadResources) registeredSetup().loadResources();
+    onSceneChanged(SceneId::Title, Parameter(), false);
 }
 
 Looper::~Looper() {
@@ -88,19 +83,8 @@ void Looper::onSceneChanged(int sceneId, const Parameter& parameter, bool clearS
     if (clearStack) {
         while (!scenes.empty()) scenes.pop_back();
     }
-    std::shared_ptr<AbstractScene> scene;
-    switch (sceneId) {
-        case SceneId::Title:
-            scene = std::make_shared<TitleScene>(this);
-            break;
-        case SceneId::Game:
-            scene = std::make_shared<GameScene>(this, parameter);
-            break;
-        case SceneId::MusicSelect:
-            scene = std::make_shared<MusicSelectScene>(this);
-            break;
-        default:
-            fatalError();
-    }
+    const auto& makeScene = registeredSetup().makeScene;
+    std::shared_ptr<AbstractScene> scene = makeScene ? makeScene(sceneId, this, parameter) : nullptr;
+    if (!scene) fatalError();  // an id no scene answers to
     scenes.push_back(scene);
 }

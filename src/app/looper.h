@@ -4,11 +4,26 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <list>
 #include <memory>
 
 #include "app/parameter.h"
 #include "app/scene.h"
+
+// What the program plugs into the frame. The frame knows scenes only as
+// AbstractScene, so the scenes and the tables they need live above it.
+struct LooperSetup {
+    // Loads every resource table, in the order they depend on one another.
+    std::function<void()> loadResources;
+    // A new scene of that id, or null for an id the game does not know.
+    std::function<std::shared_ptr<AbstractScene>(int sceneId, IOnSceneChangedListener* listener,
+                                                 const Parameter& parameter)>
+        makeScene;
+};
+
+// Registered by the entry point before the first Looper is made.
+void setLooperSetup(LooperSetup setup);
 
 class Looper : public IOnSceneChangedListener {
 public:

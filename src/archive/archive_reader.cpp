@@ -4,7 +4,7 @@
 #include <new>
 
 #include "archive/codepage.h"
-#include "platform/plainfile.h"
+#include "archive/plainfile.h"
 
 namespace archive {
 namespace {
@@ -165,7 +165,7 @@ bool addWithin(uint64_t a, uint64_t b, uint64_t limit, uint64_t* sum) {
 
 uint64_t readScrambled(void* buffer, uint64_t bytes, int handle, uint64_t fileOffset, const ArchiveKey& key,
                        uint64_t streamPosition) {
-    const uint64_t got = platform::plainFileReadAt(handle, fileOffset, buffer, static_cast<std::size_t>(bytes));
+    const uint64_t got = archive::plainFileReadAt(handle, fileOffset, buffer, static_cast<std::size_t>(bytes));
     scrambleXor(buffer, got, streamPosition, key);
     return got;
 }
@@ -173,14 +173,14 @@ uint64_t readScrambled(void* buffer, uint64_t bytes, int handle, uint64_t fileOf
 int openArchiveStream(OpenArchive& a, const char* path, const char* keyString) {
     if (a.fileHandle != 0 || !path) return -1;
     a.header = ArchiveHeader{};
-    const int handle = platform::plainFileOpen(path);
+    const int handle = archive::plainFileOpen(path);
     if (handle == 0) return -1;
     auto fail = [&] {
-        platform::plainFileClose(handle);
+        archive::plainFileClose(handle);
         a = OpenArchive{};
         return -1;
     };
-    const int64_t length = platform::plainFileLength(handle);
+    const int64_t length = archive::plainFileLength(handle);
     if (length < 0) return fail();
     a.fileLength = static_cast<uint64_t>(length);
     a.path = path;
@@ -228,7 +228,7 @@ int openArchiveStream(OpenArchive& a, const char* path, const char* keyString) {
 
 int closeArchive(OpenArchive& a) {
     if (a.fileHandle == 0) return 0;
-    platform::plainFileClose(a.fileHandle);
+    archive::plainFileClose(a.fileHandle);
     a = OpenArchive{};
     return 0;
 }

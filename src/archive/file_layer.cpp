@@ -14,7 +14,7 @@
 
 #include "archive/archive_paths.h"
 #include "archive/codepage.h"
-#include "platform/plainfile.h"
+#include "archive/plainfile.h"
 
 namespace archive {
 namespace {
@@ -66,7 +66,7 @@ bool openInArchive(OpenFileRecord& record, const char16_t* path, int asyncFlag) 
 }
 
 bool openPlain(OpenFileRecord& record, const char16_t* path) {
-    const int handle = platform::plainFileOpen(utf16ToUtf8(path).c_str());
+    const int handle = archive::plainFileOpen(utf16ToUtf8(path).c_str());
     if (handle == 0) return false;
     record.inArchive = 0;
     record.plainHandle = handle;
@@ -188,7 +188,7 @@ int archiveClose(uint32_t handle) {
             dropArchiveReference(record->archiveIndex);
             closeMember(record->member);
         } else {
-            platform::plainFileClose(record->plainHandle);
+            archive::plainFileClose(record->plainHandle);
             record->plainHandle = 0;
         }
         --fileCount;
@@ -199,13 +199,13 @@ int archiveClose(uint32_t handle) {
 int64_t archiveTell(uint32_t handle) {
     OpenFileRecord* r = recordOf(handle);
     if (!r) return -1;
-    return r->inArchive ? tellMember(r->member) : platform::plainFileTell(r->plainHandle);
+    return r->inArchive ? tellMember(r->member) : archive::plainFileTell(r->plainHandle);
 }
 
 int archiveSeek(uint32_t handle, int64_t offset, int whence) {
     OpenFileRecord* r = recordOf(handle);
     if (!r) return -1;
-    return r->inArchive ? seekMember(r->member, offset, whence) : platform::plainFileSeek(r->plainHandle, offset, whence);
+    return r->inArchive ? seekMember(r->member, offset, whence) : archive::plainFileSeek(r->plainHandle, offset, whence);
 }
 
 uint32_t archiveRead(void* buffer, uint32_t size, uint32_t count, uint32_t handle) {
@@ -213,7 +213,7 @@ uint32_t archiveRead(void* buffer, uint32_t size, uint32_t count, uint32_t handl
     if (!r) return 0xFFFFFFFFu;
     if (size == 0) return 0;
     if (!r->inArchive) {
-        return static_cast<uint32_t>(platform::plainFileReadElements(buffer, size, count, r->plainHandle));
+        return static_cast<uint32_t>(archive::plainFileReadElements(buffer, size, count, r->plainHandle));
     }
     // The byte count is a 32-bit product; a member read takes every byte
     // left, so a cut-off last element moves the position but is not counted.
@@ -224,13 +224,13 @@ uint32_t archiveRead(void* buffer, uint32_t size, uint32_t count, uint32_t handl
 int archiveEof(uint32_t handle) {
     OpenFileRecord* r = recordOf(handle);
     if (!r) return -1;
-    return r->inArchive ? eofMember(r->member) : platform::plainFileEof(r->plainHandle);
+    return r->inArchive ? eofMember(r->member) : archive::plainFileEof(r->plainHandle);
 }
 
 int archiveIdle(uint32_t handle) {
     OpenFileRecord* r = recordOf(handle);
     if (!r) return -1;
-    return r->inArchive ? pollMember(r->member) : platform::plainFileIdle(r->plainHandle);
+    return r->inArchive ? pollMember(r->member) : archive::plainFileIdle(r->plainHandle);
 }
 
 int archiveChangeDirectory(const char16_t* path) {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "game/boss.h"
-#include "game/task.h"
+#include "app/task.h"
 
 class EnemyManager : public Task {
 public:

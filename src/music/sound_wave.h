@@ -3,7 +3,7 @@
 // lengths in the process-wide tables.
 #pragma once
 
-#include "game/task.h"
+#include "app/task.h"
 #include "music/rise_tables.h"
 
 class SoundWave : public Task {

@@ -19,7 +19,7 @@ reader=(
   "$root/src/archive/archive_format.cpp"
   "$root/src/archive/codepage.cpp"
   "$root/src/archive/archive_reader.cpp"
-  "$root/src/platform/plainfile.cpp"
+  "$root/src/archive/plainfile.cpp"
 )
 writer=(
   "$root/tools/archive_pack/archive_writer.cpp"
@@ -33,7 +33,7 @@ build() {
   local target="$1"; shift
   local stale=0
   [ -x "$target" ] || stale=1
-  for f in "$@" "$root"/src/archive/*.h "$root"/src/platform/plainfile.h "$root"/tests/fuzz/targets/*.h "$0"; do
+  for f in "$@" "$root"/src/archive/*.h "$root"/tests/fuzz/targets/*.h "$0"; do
     case "$f" in -*) continue ;; esac
     if [ "$stale" -eq 0 ] && [ "$f" -nt "$target" ]; then stale=1; fi
   done

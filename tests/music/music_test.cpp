@@ -21,7 +21,7 @@
 #include "game/boss.h"
 #include "game/enemy_manager.h"
 #include "music/music.h"
-#include "music/music_manager.h"
+#include "game/music_manager.h"
 #include "music/fft_magnitudes.h"
 #include "pcm_fixture.h"
 #include "platform/files.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/parameter.h"
-#include "game/task.h"
+#include "app/task.h"
 #include "music/sound_wave.h"
 
 class EnemyManager;

@@ -1,6 +1,7 @@
 // The program: ask for the window size, start the kit, run the Looper until
 // the window is closed, end the kit.
 #include "app/looper.h"
+#include "main/game_setup.h"
 #include "platform/kit.h"
 
 namespace {
@@ -8,6 +9,7 @@ namespace {
 constexpr int kDialogClosed = 2;
 
 void runMainLoop() {
+    registerGameWithLooper();
     Looper looper;
     if (platform::present() != 0) return;
     while (true) {

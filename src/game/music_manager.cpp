@@ -1,4 +1,4 @@
-#include "music/music_manager.h"
+#include "game/music_manager.h"
 
 #include "game/boss.h"
 #include "game/enemy_manager.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform {
+namespace archive {
 
 // UTF-8 (or raw byte) path; 0 when the file cannot be opened for reading.
 int plainFileOpen(const char* path);
@@ -37,4 +37,4 @@ int plainFileIdle(int handle);
 // 0 on success, -1 for a bad handle.
 int plainFileClose(int handle);
 
-}  // namespace platform
+}  // namespace archive

@@ -1,5 +1,5 @@
 // Plain read-only files over POSIX descriptors.
-#include "platform/plainfile.h"
+#include "archive/plainfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-namespace platform {
+namespace archive {
 namespace {
 
 struct PlainFile {
@@ -195,4 +195,4 @@ int plainFileClose(int handle) {
     return 0;
 }
 
-}  // namespace platform
+}  // namespace archive

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Fails when a source folder includes a header of a folder above it, or when
+# a machine library's header is included outside platform/. The folders,
+# lowest first; each may include its own headers and those of folders below.
+#   usage: check_includes.sh SRC_DIR
+set -euo pipefail
+src="${1:?usage: check_includes.sh SRC_DIR}"
+order="archive platform app music collision game main"
+cd "$src"
+status=0
+for dir in */; do
+  case " $order " in *" ${dir%/} "*) ;; *)
+    echo "check_includes: src/${dir%/} is not in the folder order ($order)" >&2
+    status=1 ;;
+  esac
+done
+# One line per include: file:line:text, read by awk against the order.
+find . -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) -print0 | sort -z |
+  xargs -0 grep -nE '^[[:space:]]*#[[:space:]]*include' /dev/null |
+  awk -v order="$order" '
+    BEGIN {
+      n = split(order, names, " ")
+      for (i = 1; i <= n; i++) rank[names[i]] = i
+      # Headers of SDL and the media and text libraries belong to platform/ alone.
+      machine = "^(SDL2?/|SDL[_.]|png\\.h|pngconf\\.h|zlib\\.h|mpg123\\.h|ogg/|theora/|vorbis/|ft2build\\.h|freetype/|fontconfig/|pulse/)"
+      bad = 0
+    }
+    {
+      split($0, parts, ":")
+      file = parts[1]; sub(/^\.\//, "", file); lineno = parts[2]
+      folder = file; sub(/\/.*/, "", folder)
+      if (!(folder in rank)) next
+      text = $0; sub(/^[^:]*:[^:]*:/, "", text)
+      if (!match(text, /[<"][^>"]+[>"]/)) next
+      quote = substr(text, RSTART, 1)
+      header = substr(text, RSTART + 1, RLENGTH - 2)
+      if (quote == "\"" && index(header, "/") > 0) {
+        target = header; sub(/\/.*/, "", target)
+        if ((target in rank) && rank[target] > rank[folder]) {
+          printf "src/%s:%s: includes \"%s\": src/%s may not include src/%s, which is above it\n", file, lineno, header, folder, target > "/dev/stderr"
+          bad = 1
+        }
+      }
+      if (folder != "platform" && header ~ machine) {
+        printf "src/%s:%s: includes <%s>: only src/platform may include the machine libraries\n", file, lineno, header > "/dev/stderr"
+        bad = 1
+      }
+    }
+    END { exit bad }
+  ' || status=1
+[ "$status" -eq 0 ] || echo "check_includes: includes against the folder order ($order)" >&2
+exit "$status"
