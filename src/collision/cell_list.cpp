@@ -1,0 +1,107 @@
+#include "collision/cell_list.h"
+
+#include <cmath>
+
+#include "collision/mover.h"
+#include "collision/truncate.h"
+
+namespace {
+
+constexpr int kDeepestColumns = 4;  // 2^2 cells across at the deepest of the three levels
+constexpr int kCellWidth = collisionSpace.w / kDeepestColumns;   // 300
+constexpr int kCellHeight = collisionSpace.h / kDeepestColumns;  // 220
+
+// Column or row of a deepest cell, truncating toward zero: up to one cell
+// width left of (or above) the field still falls in column (row) 0. Done in
+// 64 bits so an edge at the end of the int range cannot overflow.
+int cellCoordinate(int pixel, int origin, int cellSize) {
+    return static_cast<int>((static_cast<long long>(pixel) - origin) / cellSize);
+}
+
+// The four low bits of a cell coordinate onto the even bit positions.
+int spreadBits(int coordinate) {
+    const unsigned b = static_cast<unsigned>(coordinate) & 0xFFu;
+    return static_cast<int>((b & 1u) | ((b & 2u) << 1) | ((b & 4u) << 2) | ((b & 8u) << 3));
+}
+
+bool insideColumns(int coordinate) { return coordinate >= 0 && coordinate < kDeepestColumns; }
+
+}  // namespace
+
+CellIndex calcCellIndex(const Mover& mover) {
+    // The box reaches half the radius to each side, not the whole radius.
+    const float half = mover.radius * 0.5f;
+    const int left = truncToInt(static_cast<float>(mover.x) - half);
+    const int top = truncToInt(static_cast<float>(mover.y) - half);
+    const int right = truncToInt(static_cast<float>(mover.x) + half);
+    const int bottom = truncToInt(static_cast<float>(mover.y) + half);
+
+    const int columnLeft = cellCoordinate(left, collisionSpace.x, kCellWidth);
+    const int rowTop = cellCoordinate(top, collisionSpace.y, kCellHeight);
+    const int columnRight = cellCoordinate(right, collisionSpace.x, kCellWidth);
+    const int rowBottom = cellCoordinate(bottom, collisionSpace.y, kCellHeight);
+
+    // A box with a corner outside the four columns and rows sticks out of the
+    // field and goes to the root. Inside the registration area only the
+    // bottom-right corner can do so, by one cell, and the codes below then give
+    // level -1 and the root as well; a far-off box or a huge radius would make
+    // the four-bit codes wrap onto cells that do not hold it, or past the 21.
+    if (!insideColumns(columnLeft) || !insideColumns(rowTop) || !insideColumns(columnRight) ||
+        !insideColumns(rowBottom)) {
+        return CellIndex{-1, 0, 0};
+    }
+
+    const int topLeft = spreadBits(columnLeft) | (spreadBits(rowTop) << 1);
+    const int bottomRight = spreadBits(columnRight) | (spreadBits(rowBottom) << 1);
+
+    // The highest two-bit group in which the corners differ says how many
+    // levels up the box has to go to fit in one cell.
+    int shifts = 0;
+    for (int differing = topLeft ^ bottomRight; differing != 0; differing >>= 2) ++shifts;
+
+    CellIndex result;
+    result.level = 2 - shifts;
+    result.code = bottomRight >> (2 * shifts);
+    result.index = static_cast<int>((std::pow(4.0, result.level) - 1.0) / 3.0 + result.code);
+    return result;
+}
+
+Mover* Cell::findInSubtree(CellList& grid, int index) {
+    if (index < 0 || index >= CellList::kCellCount) return nullptr;
+    if (Mover* hit = grid.findInCell(index, owner)) return hit;
+    for (int child = 4 * index + 1; child <= 4 * index + 4 && child < CellList::kCellCount; ++child) {
+        if (Mover* hit = findInSubtree(grid, child)) return hit;
+    }
+    return nullptr;
+}
+
+CellList::~CellList() {
+    // Actors are normally gone before their grid. One still filed here is
+    // left in no ring, so neither its later filing nor its destruction
+    // touches the freed heads.
+    for (Cell& head : cells) {
+        Cell* node = head.next;
+        while (node != &head) {
+            Cell* next = node->next;
+            node->prev = node;
+            node->next = node;
+            node = next;
+        }
+        head.prev = &head;
+        head.next = &head;
+    }
+}
+
+Mover* CellList::findInCell(int index, Mover* m) {
+    if (m == nullptr || index < 0 || index >= kCellCount) return nullptr;
+    // From the most recently filed node to the oldest; the next node is taken
+    // before each test.
+    Cell* head = &cells[index];
+    for (Cell* node = head->next; node != head;) {
+        Cell* next = node->next;
+        Mover* hit = m->hitTest(node->owner);
+        if (hit != nullptr && hit != m) return hit;
+        node = next;
+    }
+    return nullptr;
+}

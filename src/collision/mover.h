@@ -1,0 +1,59 @@
+// The collision body of every actor that can touch another: an integer
+// position, a collision radius and one node through which it is filed in a
+// CellList. The actor supplies its float position, the rotation of its hit
+// shape and its picture's hit shape through the virtual operations below.
+#pragma once
+
+#include <memory>
+
+#include "app/image_element.h"
+#include "collision/point.h"
+
+class Cell;
+class CellList;
+
+class Mover : public Point {
+public:
+    // Position 0, 0 and radius 0, with a node in no ring (index 5, level 2,
+    // the cell of that zero box). The actor then calls set with its start.
+    Mover();
+    // Leaves the ring the node is in, so removing an actor also removes it
+    // from its grid at once.
+    virtual ~Mover();
+
+    // The node is linked into a ring by its address: a Mover is never copied.
+    Mover(const Mover&) = delete;
+    Mover& operator=(const Mover&) = delete;
+
+    // Stores the truncated position and the radius; files nothing.
+    virtual void set(float x, float y, float radius);
+    // The first Mover filed in `grid` that this one touches, or null. `grid`
+    // is the grid this Mover was last filed in.
+    virtual Mover* findHit(CellList& grid);
+    // `other` when the two touch (circles first, then the hit shapes), else
+    // null; never this Mover itself. Changes nothing.
+    virtual Mover* hitTest(Mover* other);
+    // `other` when a run of `mine`, placed for this Mover, meets a run of
+    // `theirs`, placed for `other`; else null.
+    virtual Mover* hitTestSegments(Mover* other, const ImageElement& mine, const ImageElement& theirs);
+    // The box this Mover is filed by: half the radius to each side of the
+    // integer position.
+    virtual Rect getRect() const;
+    // Takes the current float position and, inside the registration area,
+    // files the node at the front of its cell's ring in `grid`.
+    virtual void updateCell(CellList& grid);
+
+    virtual float getX() const = 0;
+    virtual float getY() const = 0;
+    // Rotation of the hit shape in turns; a positive angle turns it clockwise
+    // on the screen, as the pictures are drawn.
+    virtual float getAngle() const;
+    virtual Mover* getMover();
+    // The hit shape: the picture element if there is one, else the bullet
+    // sheet element; with neither the Mover never touches anything.
+    virtual std::shared_ptr<ImageElementEx> getImageElement() const;
+    virtual std::shared_ptr<ImageBulletElementEx> getImageBulletElement() const;
+
+    float radius = 0.0f;
+    std::unique_ptr<Cell> cell;  // this Mover's own node; its owner is this Mover
+};
