@@ -1,0 +1,3 @@
+#include "game/patterns/bullet_pattern.h"
+
+void patternFan(EnemyManager&, Player&, Shot&, MusicManager&) {}

@@ -1,0 +1,3 @@
+#include "game/patterns/bullet_pattern.h"
+
+void patternScatter(EnemyManager&, Player&, Shot&, MusicManager&) {}

@@ -1,0 +1,3 @@
+#include "game/patterns/bullet_pattern.h"
+
+void patternSpread(EnemyManager&, Player&, Shot&, MusicManager&) {}

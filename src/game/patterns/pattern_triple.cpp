@@ -1,0 +1,3 @@
+#include "game/patterns/bullet_pattern.h"
+
+void patternTriple(EnemyManager&, Player&, Shot&, MusicManager&) {}
