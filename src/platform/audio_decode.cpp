@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "platform/detail/audio_pcm.h"
 
@@ -89,7 +90,11 @@ std::shared_ptr<PcmData> decodeWav(const uint8_t* data, std::size_t size) {
     pcm->format = format;
     pcm->frames = static_cast<int32_t>(frames);
     // A trailing partial frame is dropped.
-    pcm->bytes.assign(samples, samples + frames * format.blockAlign);
+    try {
+        pcm->bytes.assign(samples, samples + frames * format.blockAlign);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     return pcm;
 }
 
@@ -120,6 +125,16 @@ off_t seekMemory(void* handle, off_t offset, int whence) {
     if (to < 0 || to > static_cast<int64_t>(src->size)) return -1;
     src->at = static_cast<std::size_t>(to);
     return static_cast<off_t>(to);
+}
+
+// The most sample frames an MPEG audio stream of `bytes` bytes can decode
+// to. The densest standard frame is a 576-sample frame at 8 kbit/s and
+// 24 kHz: 24 bytes, so 24 samples per byte. Free-format streams may pack
+// tighter; for them the buffer simply grows beyond this as they decode.
+uint64_t mp3FramesBound(std::size_t bytes) {
+    constexpr uint64_t kSamplesPerByte = 24;
+    constexpr uint64_t kSlack = 1152;  // one whole frame more for the decoder's rounding
+    return static_cast<uint64_t>(bytes) * kSamplesPerByte + kSlack;
 }
 
 struct Mpg123Handle {
@@ -170,28 +185,35 @@ std::shared_ptr<PcmData> decodeMp3(const uint8_t* data, std::size_t size) {
     pcm->format.blockAlign = static_cast<uint16_t>(2 * channels);
     pcm->format.bytesPerSecond = pcm->format.samplesPerSecond * pcm->format.blockAlign;
 
+    // The length in the header is the file's own claim and may be anything;
+    // reserve no more than the bytes at hand can really make, and let the
+    // buffer grow past that only as decoding proves it.
     const off_t expected = mpg123_length(mh.h);
-    if (expected > 0 && expected < INT32_MAX) {
-        pcm->bytes.reserve(static_cast<std::size_t>(expected) * pcm->format.blockAlign);
-    }
+    const uint64_t claimed = expected > 0 ? static_cast<uint64_t>(expected) : 0;
+    const uint64_t reserveFrames = std::min<uint64_t>(claimed, mp3FramesBound(size));
     const std::size_t maxBytes = static_cast<std::size_t>(INT32_MAX) * pcm->format.blockAlign;
-    std::vector<uint8_t> chunk(64 * 1024);
-    for (;;) {
-        size_t done = 0;
-        const int r = mpg123_read(mh.h, chunk.data(), chunk.size(), &done);
-        if (done > 0) {
-            if (pcm->bytes.size() + done > maxBytes) break;
-            pcm->bytes.insert(pcm->bytes.end(), chunk.data(), chunk.data() + done);
+    try {
+        if (reserveFrames > 0) pcm->bytes.reserve(static_cast<std::size_t>(reserveFrames) * pcm->format.blockAlign);
+        std::vector<uint8_t> chunk(64 * 1024);
+        for (;;) {
+            size_t done = 0;
+            const int r = mpg123_read(mh.h, chunk.data(), chunk.size(), &done);
+            if (done > 0) {
+                if (pcm->bytes.size() + done > maxBytes) break;
+                pcm->bytes.insert(pcm->bytes.end(), chunk.data(), chunk.data() + done);
+            }
+            if (r == MPG123_NEW_FORMAT) {
+                long r2 = 0;
+                int c2 = 0, e2 = 0;
+                mpg123_getformat(mh.h, &r2, &c2, &e2);
+                // A stream that changes its format midway keeps what came before.
+                if (r2 != rate || c2 != channels || e2 != encoding) break;
+                continue;
+            }
+            if (r != MPG123_OK) break;  // the end, or damage past which we keep what decoded
         }
-        if (r == MPG123_NEW_FORMAT) {
-            long r2 = 0;
-            int c2 = 0, e2 = 0;
-            mpg123_getformat(mh.h, &r2, &c2, &e2);
-            // A stream that changes its format midway keeps what came before.
-            if (r2 != rate || c2 != channels || e2 != encoding) break;
-            continue;
-        }
-        if (r != MPG123_OK) break;  // the end, or damage past which we keep what decoded
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // more than the machine can hold: a sound that failed to load
     }
     const std::size_t frames = pcm->bytes.size() / pcm->format.blockAlign;
     if (frames == 0) return nullptr;

@@ -1,0 +1,130 @@
+// An MP3 whose Info header lies about its length: what the decoder sets
+// aside must follow the bytes at hand, not the claim.
+#include <gtest/gtest.h>
+#include <lame/lame.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/detail/audio_pcm.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kSamplesPerFrame = 1152;
+
+// A short mono MP3 at 64 kbit/s whose first frame is the Info frame that
+// the encoder fills in at the end, with its frame count set to `claimedFrames`.
+std::vector<uint8_t> mp3WithClaimedFrames(int samples, uint32_t claimedFrames) {
+    lame_global_flags* lame = lame_init();
+    lame_set_in_samplerate(lame, kRate);
+    lame_set_out_samplerate(lame, kRate);
+    lame_set_num_channels(lame, 1);
+    lame_set_mode(lame, MONO);
+    lame_set_brate(lame, 64);
+    lame_set_quality(lame, 7);
+    lame_set_bWriteVbrTag(lame, 1);
+    lame_init_params(lame);
+    std::vector<int16_t> pcm(static_cast<std::size_t>(samples));
+    for (int i = 0; i < samples; ++i)
+        pcm[static_cast<std::size_t>(i)] = static_cast<int16_t>(9000.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * i / kRate));
+    std::vector<uint8_t> out(static_cast<std::size_t>(samples) * 2 + 20000);
+    int n = lame_encode_buffer(lame, pcm.data(), nullptr, samples, out.data(), static_cast<int>(out.size()));
+    n += lame_encode_flush(lame, out.data() + n, static_cast<int>(out.size()) - n);
+    out.resize(static_cast<std::size_t>(n));
+    // The encoder left room for the Info frame at the start; put it there.
+    std::vector<uint8_t> tag(2048);
+    const std::size_t tagSize = lame_get_lametag_frame(lame, tag.data(), tag.size());
+    lame_close(lame);
+    if (tagSize == 0 || tagSize > out.size()) return {};
+    std::memcpy(out.data(), tag.data(), tagSize);
+    // "Info", then big-endian flags, then the frame count when flag bit 0 is set.
+    for (std::size_t at = 4; at + 12 <= tagSize; ++at) {
+        if (std::memcmp(out.data() + at, "Info", 4) != 0 && std::memcmp(out.data() + at, "Xing", 4) != 0) continue;
+        if ((out[at + 7] & 1) == 0) return {};
+        for (int i = 0; i < 4; ++i) out[at + 8 + i] = static_cast<uint8_t>(claimedFrames >> (24 - 8 * i));
+        return out;
+    }
+    return {};
+}
+
+long addressSpaceBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    statm >> pages;
+    return pages * sysconf(_SC_PAGESIZE);
+}
+
+// Decodes in a child whose address space may grow by only `headroom` bytes;
+// the child's exit code is the number of decoded frames found reasonable
+// (0 when the decode failed, a signal when it crashed).
+struct ChildDecode {
+    bool exited = false;
+    int code = -1;
+};
+
+ChildDecode decodeWithin(const std::vector<uint8_t>& bytes, long headroom, int maxFrames) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlim_t limit = static_cast<rlim_t>(addressSpaceBytes() + headroom);
+        const rlimit r{limit, limit};
+        setrlimit(RLIMIT_AS, &r);
+        int code = 3;
+        try {
+            const auto pcm = platform::detail::decodeSoundFile(bytes.data(), bytes.size());
+            if (!pcm) code = 1;
+            else if (pcm->frames <= 0 || pcm->frames > maxFrames) code = 2;
+            else if (pcm->bytes.capacity() > static_cast<std::size_t>(maxFrames) * 2 * 2) code = 4;
+            else code = 0;
+        } catch (...) {
+            code = 5;
+        }
+        _exit(code);
+    }
+    ChildDecode result;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+        result.exited = true;
+        result.code = WEXITSTATUS(status);
+    }
+    return result;
+}
+
+TEST(Mp3SizeClaim, HugeClaimedLengthDecodesWithinABoundOfTheFileSize) {
+    // Two audio frames' worth of samples: with the Info frame and the
+    // encoder's padding, a file of well under a kilobyte.
+    const std::vector<uint8_t> mp3 = mp3WithClaimedFrames(kSamplesPerFrame, 1114112);
+    ASSERT_FALSE(mp3.empty());
+    ASSERT_LT(mp3.size(), 1200u);
+    const int maxFrames = static_cast<int>(mp3.size() / 100 + 1) * kSamplesPerFrame;
+
+    // The claim alone would ask for 2.5 GB; 256 MB of room is far more than
+    // the file can make.
+    const ChildDecode d = decodeWithin(mp3, 256L << 20, maxFrames);
+    ASSERT_TRUE(d.exited) << "the decoder crashed";
+    EXPECT_EQ(d.code, 0) << "1: refused, 2: frame count beyond the file, 4: buffer beyond the file, 5: threw";
+}
+
+TEST(Mp3SizeClaim, ShortClaimedLengthStillDecodesEverything) {
+    // A header that claims less than the file holds: the buffer grows as
+    // decoding proves more.
+    const int samples = 40 * kSamplesPerFrame;
+    const std::vector<uint8_t> honest = mp3WithClaimedFrames(samples, 41);
+    const std::vector<uint8_t> shortClaim = mp3WithClaimedFrames(samples, 1);
+    ASSERT_FALSE(honest.empty());
+    ASSERT_FALSE(shortClaim.empty());
+    const auto a = platform::detail::decodeSoundFile(honest.data(), honest.size());
+    const auto b = platform::detail::decodeSoundFile(shortClaim.data(), shortClaim.size());
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_GE(b->frames, samples - kSamplesPerFrame);
+}
+
+}  // namespace
