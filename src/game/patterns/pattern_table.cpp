@@ -3,6 +3,10 @@
 
 #include <cstddef>
 
+#include "game/enemy_manager.h"
+#include "game/patterns/pattern_support.h"
+#include "game/player.h"
+#include "game/shot.h"
 #include "music/rise_tables.h"
 
 void patternNone(EnemyManager&, Player&, Shot&, MusicManager&) {}
@@ -59,4 +63,14 @@ bool bandFires(int threshold, int band) {
         if (riseCount[static_cast<std::size_t>(j)] == threshold) return true;
     }
     return false;
+}
+
+bool bandFires(const Shot& enemyShots, int band) {
+    if (band < 0 || band >= bandCount) return false;
+    return bandFires(enemyShots.thresholds[band], band);
+}
+
+float aimAngle(EnemyManager& enemyManager, Player& player) {
+    const Boss& boss = *enemyManager.boss;
+    return patterns::turnsTowards(boss.getX(), boss.getY(), player.getX(), player.getY());
 }
