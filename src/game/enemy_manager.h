@@ -3,13 +3,17 @@
 
 #include <memory>
 
-#include "game/boss.h"
 #include "app/task.h"
+#include "game/boss.h"
 
 class EnemyManager : public Task {
 public:
-    bool update() override { return true; }
-    void draw() override {}
+    EnemyManager() = default;
+    ~EnemyManager() override;
 
-    std::shared_ptr<Boss> boss;
+    // Steps the boss (if any). Always true.
+    bool update() override;
+    void draw() override;
+
+    std::shared_ptr<Boss> boss;  // empty until the game stores its boss
 };
