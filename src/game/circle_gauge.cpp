@@ -24,6 +24,51 @@ float percentToAngle(double percent) { return static_cast<float>(percent * 2.0 *
 
 double clampPercent(double percent) { return percent > 200.0 ? 200.0 : std::max(-100.0, percent); }
 
+// A triangle cut by the four sides of a rectangle has at most seven corners.
+constexpr int kMaxClippedCorners = 7;
+
+// Keeps the part of the polygon `in` (n corners) on the inner side of one
+// edge: inside(p) tells the side, cut(a, b) the point where a-b crosses it.
+template <typename Inside, typename Cut>
+int clipEdge(const GaugePoint* in, int n, GaugePoint* out, Inside inside, Cut cut) {
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        const GaugePoint& a = in[i];
+        const GaugePoint& b = in[(i + 1) % n];
+        const bool aIn = inside(a);
+        const bool bIn = inside(b);
+        if (aIn) out[count++] = a;
+        if (aIn != bIn) out[count++] = cut(a, b);
+    }
+    return count;
+}
+
+// The part of the triangle within -hw..hw, -hh..hh, as a convex polygon.
+int clipToRectangle(const GaugeTriangle& triangle, float hw, float hh, GaugePoint* out) {
+    GaugePoint a[kMaxClippedCorners];
+    GaugePoint b[kMaxClippedCorners];
+    int n = 3;
+    for (int i = 0; i < 3; ++i) a[i] = triangle.points[i];
+    auto cutAtX = [](float x) {
+        return [x](const GaugePoint& p, const GaugePoint& q) {
+            const float t = (x - p.x) / (q.x - p.x);
+            return GaugePoint{x, p.y + (q.y - p.y) * t};
+        };
+    };
+    auto cutAtY = [](float y) {
+        return [y](const GaugePoint& p, const GaugePoint& q) {
+            const float t = (y - p.y) / (q.y - p.y);
+            return GaugePoint{p.x + (q.x - p.x) * t, y};
+        };
+    };
+    n = clipEdge(a, n, b, [hw](const GaugePoint& p) { return p.x >= -hw; }, cutAtX(-hw));
+    n = clipEdge(b, n, a, [hw](const GaugePoint& p) { return p.x <= hw; }, cutAtX(hw));
+    n = clipEdge(a, n, b, [hh](const GaugePoint& p) { return p.y >= -hh; }, cutAtY(-hh));
+    n = clipEdge(b, n, a, [hh](const GaugePoint& p) { return p.y <= hh; }, cutAtY(hh));
+    for (int i = 0; i < n; ++i) out[i] = a[i];
+    return n;
+}
+
 // Non-negative remainder, so quarter -3 runs from corner 0 to corner 1.
 int cornerIndex(int i) { return ((i % 4) + 4) % 4; }
 
@@ -63,29 +108,43 @@ GaugeSector gaugeSector(double percent, double startPercent, int width) {
     return sector;
 }
 
-std::array<platform::Vertex, 3> gaugeTriangleVertices(float cx, float cy, const GaugeTriangle& triangle,
-                                                       const GaugeTexture& texture) {
+GaugeVertices gaugeTriangleVertices(float cx, float cy, const GaugeTriangle& triangle, const GaugeTexture& texture) {
+    // The triangles reach a quarter of the width beyond the picture, and our
+    // renderer takes texture coordinates only within the texture, so each is
+    // cut to the picture's rectangle first. What shows is the same as with
+    // the drawing area alone.
+    GaugePoint polygon[kMaxClippedCorners];
+    const int corners = clipToRectangle(triangle, texture.halfWidth, texture.halfHeight, polygon);
+
     // Our renderer puts pixel edges on whole coordinates, as the pictures are
     // drawn, so the points need no half-pixel shift.
     constexpr float kPixelOffset = 0.0f;
-    std::array<platform::Vertex, 3> vertices{};
-    for (int k = 0; k < 3; ++k) {
-        const GaugePoint& p = triangle.points[k];
-        platform::Vertex& v = vertices[static_cast<std::size_t>(k)];
+    auto vertexAt = [&](const GaugePoint& p) {
+        platform::Vertex v{};
         v.x = p.x + cx + kPixelOffset;
         v.y = p.y + cy + kPixelOffset;
         // The picture's centre maps onto the gauge's centre; v follows the
         // height, so a picture that is not square is not stretched.
         v.u = (p.x * texture.invWidth + 0.5f) * texture.scaleU + texture.offU;
         v.v = (p.y * texture.invHeight + 0.5f) * texture.scaleV + texture.offV;
+        // A cut point may land a rounding step outside the texture.
+        v.u = std::clamp(v.u, 0.0f, 1.0f);
+        v.v = std::clamp(v.v, 0.0f, 1.0f);
         v.r = v.g = v.b = v.a = 255;
+        return v;
+    };
+
+    GaugeVertices out;
+    for (int k = 1; k + 1 < corners; ++k) {
+        for (const GaugePoint& p : {polygon[0], polygon[k], polygon[k + 1]})
+            out.vertices[static_cast<std::size_t>(out.count++)] = vertexAt(p);
     }
-    return vertices;
+    return out;
 }
 
 void drawGaugeTriangle(int graph, float cx, float cy, const GaugeTriangle& triangle, const GaugeTexture& texture) {
-    const auto vertices = gaugeTriangleVertices(cx, cy, triangle, texture);
-    platform::drawTriangles(vertices.data(), static_cast<int>(vertices.size()), graph, true);
+    const GaugeVertices list = gaugeTriangleVertices(cx, cy, triangle, texture);
+    if (list.count > 0) platform::drawTriangles(list.vertices.data(), list.count, graph, true);
 }
 
 int circleGauge(int cx, int cy, double percent, int graph, double startPercent) {
@@ -99,6 +158,8 @@ int circleGauge(int cx, int cy, double percent, int graph, double startPercent) 
     GaugeTexture texture;
     texture.invWidth = 1.0f / static_cast<float>(w);
     texture.invHeight = 1.0f / static_cast<float>(h);
+    texture.halfWidth = static_cast<float>(w / 2);
+    texture.halfHeight = static_cast<float>(h / 2);
     platform::graphTexturePlacement(graph, &texture.scaleU, &texture.scaleV, &texture.offU, &texture.offV);
 
     // The triangles reach beyond the picture; the drawing area keeps them to

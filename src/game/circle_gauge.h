@@ -41,12 +41,21 @@ struct GaugeTexture {
     float scaleV = 1.0f;
     float offU = 0.0f;
     float offV = 0.0f;
+    // The picture's rectangle about its centre (halves of its size, truncated):
+    // nothing of a triangle beyond it is drawn.
+    float halfWidth = 0.0f;
+    float halfHeight = 0.0f;
 };
 
-// The three vertices of one triangle centred at (cx, cy): the picture's centre
-// sits on the centre, white, fully opaque.
-std::array<platform::Vertex, 3> gaugeTriangleVertices(float cx, float cy, const GaugeTriangle& triangle,
-                                                       const GaugeTexture& texture);
+// The vertices of one triangle centred at (cx, cy) as a triangle list: the
+// part of the triangle inside the picture's rectangle, fanned from its first
+// corner (at most five triangles), with the picture's centre on the centre,
+// white and fully opaque. Empty when nothing of it lies inside.
+struct GaugeVertices {
+    std::array<platform::Vertex, 15> vertices{};
+    int count = 0;
+};
+GaugeVertices gaugeTriangleVertices(float cx, float cy, const GaugeTriangle& triangle, const GaugeTexture& texture);
 
 // Draws one triangle of the gauge textured with the graph, in the current
 // blend mode.
