@@ -1,7 +1,10 @@
 // Whether two Movers touch: circles on the integer positions first, then the
 // runs of opaque pixels of both pictures, each turned by its Mover's angle
 // about the centre of its frame and placed at the Mover's float position.
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "collision/mover.h"
@@ -99,6 +102,89 @@ struct Bounds {
     float bottom;
 };
 
+// Coordinates this small subtract exactly in double, so the band of rows a
+// run can reach is found without rounding.
+constexpr float kOrderedLimit = 1.0e7f;
+
+// A shape's runs as placed for one position and angle, ordered by their top
+// row, so that the runs which can reach a band of rows are found by search.
+// A searching Mover is tested against many others at one place in a frame
+// (the boss against every shot, again after each hit), so its placement is
+// kept while its element, position and angle stay the same.
+struct PlacedShape {
+    std::shared_ptr<const ImageElement> element;  // held while cached, so its address cannot be reused
+    std::size_t runCount = 0;
+    int w = 0;
+    int h = 0;
+    uint32_t xBits = 0;
+    uint32_t yBits = 0;
+    uint32_t angleBits = 0;
+    std::vector<PlacedRun> runs;
+    std::vector<float> tops;  // the upper end of each run, in the order of runs
+    double tallest = 0.0;     // the greatest height of a placed run
+    bool ordered = false;     // every coordinate finite and small: runs sorted by top
+
+    bool holds(const Mover& mover, const ImageElement& shape) const {
+        return element.get() == &shape && runCount == shape.lines.size() && w == shape.size->w &&
+               h == shape.size->h && xBits == std::bit_cast<uint32_t>(mover.getX()) &&
+               yBits == std::bit_cast<uint32_t>(mover.getY()) && angleBits == std::bit_cast<uint32_t>(mover.getAngle());
+    }
+
+    void place(const Mover& mover, const ImageElement& shape) {
+        runCount = shape.lines.size();
+        w = shape.size->w;
+        h = shape.size->h;
+        xBits = std::bit_cast<uint32_t>(mover.getX());
+        yBits = std::bit_cast<uint32_t>(mover.getY());
+        angleBits = std::bit_cast<uint32_t>(mover.getAngle());
+        const Placement placement(mover, *shape.size);
+        runs.clear();
+        ordered = true;
+        for (const auto& run : shape.lines) {
+            const PlacedRun placed = placement.place(*run);
+            for (const PlacedPoint& point : {placed.a, placed.b}) {
+                if (!(std::fabs(point.x) <= kOrderedLimit && std::fabs(point.y) <= kOrderedLimit)) ordered = false;
+            }
+            runs.push_back(placed);
+        }
+        tops.clear();
+        tallest = 0.0;
+        if (!ordered) return;
+        const auto top = [](const PlacedRun& run) { return std::fmin(run.a.y, run.b.y); };
+        const auto byTop = [&top](const PlacedRun& l, const PlacedRun& r) { return top(l) < top(r); };
+        if (!std::is_sorted(runs.begin(), runs.end(), byTop)) std::sort(runs.begin(), runs.end(), byTop);
+        for (const PlacedRun& run : runs) {
+            tops.push_back(top(run));
+            tallest = std::fmax(tallest, std::fabs(static_cast<double>(run.a.y) - static_cast<double>(run.b.y)));
+        }
+    }
+};
+
+// The element of the searching Mover, handed from hitTest to the placement
+// cache so that the cache may hold it.
+std::shared_ptr<const ImageElement>& pinnedElement() {
+    static thread_local std::shared_ptr<const ImageElement> pinned;
+    return pinned;
+}
+
+const PlacedShape& placedFor(const Mover& mover, const ImageElement& shape) {
+    static thread_local PlacedShape cached;
+    static thread_local PlacedShape uncached;
+    if (cached.holds(mover, shape)) return cached;
+    const std::shared_ptr<const ImageElement>& pinned = pinnedElement();
+    PlacedShape& target = pinned.get() == &shape ? cached : uncached;
+    target.element = pinned.get() == &shape ? pinned : nullptr;
+    target.place(mover, shape);
+    return target;
+}
+
+bool meetsAny(const PlacedRun& ab, const std::vector<PlacedRun>& others) {
+    for (const PlacedRun& pq : others) {
+        if (runsMeet(ab, pq)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Mover* Mover::hitTest(Mover* other) {
@@ -113,16 +199,17 @@ Mover* Mover::hitTest(Mover* other) {
     const std::shared_ptr<const ImageElement> mine = hitShapeOf(*this);
     const std::shared_ptr<const ImageElement> theirs = hitShapeOf(*other);
     if (!mine || !theirs) return nullptr;
+    if (pinnedElement() != mine) pinnedElement() = mine;
     return hitTestSegments(other, *mine, *theirs);
 }
 
+// The answer is whether any pair of runs meets, so the pairs may be tried in
+// any order: the other shape is placed once, and only runs of this Mover that
+// are not wholly beyond the other shape's bounds are tried against it (such a
+// run fails the range rules against every run of the other shape).
 Mover* Mover::hitTestSegments(Mover* other, const ImageElement& mine, const ImageElement& theirs) {
     if (other == nullptr || !mine.size || !theirs.size || mine.lines.empty() || theirs.lines.empty()) return nullptr;
 
-    // The other shape is placed once; the pairs are then tried in the order
-    // of the two run lists, this Mover's runs outside. A run of this Mover
-    // lying wholly beyond the other shape's bounds on one side would fail the
-    // range rules against every run of it, so those pairs are skipped unseen.
     static thread_local std::vector<PlacedRun> placedTheirs;
     placedTheirs.clear();
     const Placement theirPlacement(*other, *theirs.size);
@@ -140,15 +227,32 @@ Mover* Mover::hitTestSegments(Mover* other, const ImageElement& mine, const Imag
         placedTheirs.push_back(placed);
     }
 
-    const Placement myPlacement(*this, *mine.size);
-    for (const auto& run : mine.lines) {
-        const PlacedRun ab = myPlacement.place(*run);
-        if (boundsHold && (bothBeyond(ab.a.x, ab.b.x, bounds.left, bounds.right) ||
-                           bothBeyond(ab.a.y, ab.b.y, bounds.top, bounds.bottom)))
-            continue;
-        for (const PlacedRun& pq : placedTheirs) {
-            if (runsMeet(ab, pq)) return other;
+    const PlacedShape& shape = placedFor(*this, mine);
+    const auto beyondBounds = [&bounds](const PlacedRun& ab) {
+        return bothBeyond(ab.a.x, ab.b.x, bounds.left, bounds.right) || bothBeyond(ab.a.y, ab.b.y, bounds.top, bounds.bottom);
+    };
+    if (!boundsHold) {
+        for (const PlacedRun& ab : shape.runs) {
+            if (meetsAny(ab, placedTheirs)) return other;
         }
+        return nullptr;
+    }
+    std::size_t first = 0;
+    std::size_t last = shape.runs.size();
+    if (shape.ordered) {
+        // Runs whose top lies below the other shape, or which end above it.
+        const double highest = static_cast<double>(bounds.top) - shape.tallest;
+        first = static_cast<std::size_t>(
+            std::lower_bound(shape.tops.begin(), shape.tops.end(), highest,
+                             [](float top, double limit) { return static_cast<double>(top) < limit; }) -
+            shape.tops.begin());
+        last = static_cast<std::size_t>(std::upper_bound(shape.tops.begin(), shape.tops.end(), bounds.bottom) -
+                                        shape.tops.begin());
+    }
+    for (std::size_t i = first; i < last; ++i) {
+        const PlacedRun& ab = shape.runs[i];
+        if (beyondBounds(ab)) continue;
+        if (meetsAny(ab, placedTheirs)) return other;
     }
     return nullptr;
 }
