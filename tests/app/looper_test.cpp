@@ -8,6 +8,7 @@
 #include "app/pad.h"
 #include "app_test_support.h"
 #include "game/game_scene.h"
+#include "game/music_manager.h"
 #include "game/music_select_scene.h"
 #include "game/title_scene.h"
 #include "music/music.h"
@@ -185,13 +186,17 @@ TEST_F(LooperTest, FromTitleToGameAndBack) {
     looper.loop();
     auto* game = top<GameScene>(looper);
     ASSERT_NE(game, nullptr);
-    EXPECT_EQ(game->getParameter().get("MusicNum"), 3);
+    EXPECT_EQ(game->musicManager->musicNum, 3);
     EXPECT_EQ(looper.scenes.size(), 3u);
 
-    // The game leaves with a fresh press: a fresh title is the only scene.
+    // From the result panel a fresh press of Z leaves; the next frame shows
+    // a fresh title as the only scene.
+    game->state = GameState::ShowingResult;
     apptest::holdKeys({});
     looper.loop();
     apptest::holdKeys({key::Z});
+    looper.loop();
+    EXPECT_EQ(game->state, GameState::Leaving);
     looper.loop();
     ASSERT_EQ(looper.scenes.size(), 1u);
     ASSERT_NE(top<TitleScene>(looper), nullptr);

@@ -132,7 +132,7 @@ Parameter songParameter(int n) {
 
 EnemyManager enemiesWithBoss(int state) {
     EnemyManager enemies;
-    enemies.boss = std::make_shared<Boss>();
+    enemies.boss = std::make_shared<Boss>(640.0f, -100.0f);
     enemies.boss->state = state;
     return enemies;
 }
