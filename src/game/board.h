@@ -6,6 +6,17 @@
 
 class Player;
 
+// The magic circles' turn in radians after `frameCount` frames (A turns by
+// minus this, B by plus this): one full turn every 720 frames.
+float magicCircleAngle(int frameCount);
+
+// Centre of the spare-life icon `index` on the ring about the circles.
+struct StockIconPosition {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+StockIconPosition stockIconPosition(int index);
+
 class Board : public Task {
 public:
     Board() = default;

@@ -7,6 +7,10 @@
 class EnemyManager;
 class Player;
 
+// The prompt's blend parameter at `counter` (the kit clamps it to 0..255): it
+// blinks with a period of 80 frames, 128 on the panel's first frame.
+int resultPromptAlpha(int counter);
+
 class Result : public Task {
 public:
     Result() = default;
