@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <random>
 
 #include "collision_test_support.h"
 
@@ -136,4 +138,121 @@ TEST(HitTest, ElementWithoutSizeIsNoHitShape) {
     EXPECT_EQ(shaped->hitTest(sizeless.get()), nullptr);
     EXPECT_EQ(sizeless->hitTest(shaped.get()), nullptr);
     EXPECT_EQ(shaped->hitTestSegments(sizeless.get(), *shaped->bulletElement, *sizeless->pictureElement), nullptr);
+}
+
+namespace {
+
+// The run test as the game defines it, written out plainly: every run of the
+// first shape against every run of the second, each end point placed on its
+// own.
+struct RefPoint {
+    float x, y;
+};
+
+RefPoint refPlace(const Mover& m, const Size& size, int px, int py) {
+    const int M = size.w / 2, N = size.h / 2;
+    const float offX = m.getX() - static_cast<float>(M);
+    const float offY = m.getY() - static_cast<float>(N);
+    const float a = (m.getAngle() * 3.1415927f) * 2.0f;
+    const float c = static_cast<float>(std::cos(static_cast<double>(a)));
+    const float s = static_cast<float>(std::sin(static_cast<double>(a)));
+    const float u = static_cast<float>(px) - static_cast<float>(M);
+    const float v = static_cast<float>(py) - static_cast<float>(N);
+    return {static_cast<float>(M + static_cast<int>(u * c - v * s)) + offX,
+            static_cast<float>(N + static_cast<int>(u * s + v * c)) + offY};
+}
+
+bool refMeet(RefPoint A, RefPoint B, RefPoint P, RefPoint Q) {
+    if (A.x >= B.x) {
+        if ((P.x > A.x && Q.x > A.x) || (B.x > P.x && B.x > Q.x)) return false;
+    } else if ((P.x > B.x && Q.x > B.x) || (A.x > P.x && A.x > Q.x)) {
+        return false;
+    }
+    if (A.y >= B.y) {
+        if ((P.y > A.y && Q.y > A.y) || (B.y > P.y && B.y > Q.y)) return false;
+    } else if ((P.y > B.y && Q.y > B.y) || (A.y > P.y && A.y > Q.y)) {
+        return false;
+    }
+    if (((A.x - B.x) * (P.y - A.y) + (A.y - B.y) * (A.x - P.x)) * ((A.x - B.x) * (Q.y - A.y) + (A.y - B.y) * (A.x - Q.x)) > 0)
+        return false;
+    if (((P.x - Q.x) * (A.y - P.y) + (P.y - Q.y) * (P.x - A.x)) * ((P.x - Q.x) * (B.y - P.y) + (P.y - Q.y) * (P.x - B.x)) > 0)
+        return false;
+    return true;
+}
+
+bool refRunsMeet(const Mover& a, const ImageElement& ea, const Mover& b, const ImageElement& eb) {
+    for (const auto& r : ea.lines) {
+        for (const auto& q : eb.lines) {
+            if (refMeet(refPlace(a, *ea.size, r->x1, r->y1), refPlace(a, *ea.size, r->x2, r->y2),
+                        refPlace(b, *eb.size, q->x1, q->y1), refPlace(b, *eb.size, q->x2, q->y2)))
+                return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<ImageBulletElementEx> randomSheet(std::mt19937& random) {
+    const int w = 2 + static_cast<int>(random() % 40), h = 1 + static_cast<int>(random() % 40);
+    std::vector<HitRun> runs;
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) {
+        const int x1 = static_cast<int>(random() % static_cast<unsigned>(w - 1));
+        const int x2 = x1 + 1 + static_cast<int>(random() % static_cast<unsigned>(w - 1 - x1));
+        runs.push_back({x1, static_cast<int>(random() % static_cast<unsigned>(h)), x2});
+    }
+    return coltest::sheet(w, h, runs);  // rows in any order, as hand-made shapes may be
+}
+
+}  // namespace
+
+// The searching Mover keeps one shape while it moves and turns between
+// tests, as the ship and the boss do from frame to frame; the result must be
+// that of trying every pair.
+TEST(HitTest, AgreesWithTryingEveryPairOfRuns) {
+    std::mt19937 random(2024u);
+    std::uniform_real_distribution<float> near(-20.0f, 20.0f), turn(-1.0f, 1.0f);
+    auto searcher = std::make_unique<TestMover>(400, 400, 60);
+    int hits = 0, misses = 0;
+    for (int round = 0; round < 300; ++round) {
+        if (round % 30 == 0) searcher->bulletElement = randomSheet(random);
+        for (int i = 0; i < 20; ++i) {
+            // Now and then only x, only y or only the angle changes.
+            switch (i % 5 == 0 ? random() % 4 : 4) {
+                case 0: searcher->fx = 400.0f + near(random); break;
+                case 1: searcher->fy = 400.0f + near(random); break;
+                case 2: searcher->angle = (random() % 2) ? 0.0f : turn(random); break;
+                case 3: searcher->moveTo(400.0f + near(random), 400.0f + near(random)); break;
+                default: break;
+            }
+            searcher->set(searcher->fx, searcher->fy, searcher->radius);
+            auto other = std::make_unique<TestMover>(400.0f + near(random), 400.0f + near(random), 60);
+            other->bulletElement = randomSheet(random);
+            other->angle = (i % 2 == 0) ? 0.0f : turn(random);
+            const bool expected = refRunsMeet(*searcher, *searcher->bulletElement, *other, *other->bulletElement);
+            ASSERT_EQ(searcher->hitTest(other.get()) != nullptr, expected) << "round " << round << " case " << i;
+            ASSERT_EQ(searcher->hitTestSegments(other.get(), *searcher->bulletElement, *other->bulletElement) != nullptr,
+                      expected);
+            // Searched the other way now and then (this replaces the kept placement).
+            if (i == 19)
+                ASSERT_EQ(other->hitTest(searcher.get()) != nullptr,
+                          refRunsMeet(*other, *other->bulletElement, *searcher, *searcher->bulletElement));
+            (expected ? hits : misses)++;
+        }
+    }
+    EXPECT_GT(hits, 300);
+    EXPECT_GT(misses, 300);
+}
+
+// Between tests the searcher may take another shape of the same size and run
+// count, or move: each test places its current shape where it now is.
+TEST(HitTest, SearcherTakesItsCurrentShapeAndPlace) {
+    auto searcher = withSheet(50, 50, 11, 16, 16, {{0, 8, 15}});
+    auto other = withSheet(50, 50, 11, 16, 16, {{0, 8, 15}});
+    EXPECT_EQ(searcher->hitTest(other.get()), other.get());
+    searcher->bulletElement = coltest::sheet(16, 16, {{0, 2, 15}});
+    EXPECT_EQ(searcher->hitTest(other.get()), nullptr);
+    searcher->moveTo(50, 56);  // its run now lies on row 50, as the other's does
+    EXPECT_EQ(searcher->hitTest(other.get()), other.get());
+    searcher->angle = 0.5f;  // turned half a turn, it lies on row 62 - 2
+    EXPECT_EQ(searcher->hitTest(other.get()), nullptr);
 }
