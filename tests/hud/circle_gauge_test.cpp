@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,11 @@ std::vector<std::pair<GaugePoint, GaugePoint>> visibleTriangles(const GaugeSecto
     return out;
 }
 
-std::string show(const GaugePoint& p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
+std::string show(const GaugePoint& p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%g, %g)", p.x, p.y);
+    return text;
+}
 
 TEST(CircleGaugeSector, TrianglesOfEachSector) {
     const struct {
