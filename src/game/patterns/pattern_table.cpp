@@ -32,8 +32,9 @@ BulletPattern patternAt(int index) {
 namespace {
 
 // New bullets per band and 30 fighting frames that each slot aims for: one
-// volley's worth, except the ring's lowest band, which fires far more often
-// than the others and is held to a tenth of a ring.
+// volley's worth, except the ring's lowest band, whose 3 is less than one
+// ring: every ring of that band overflows its count at once and lifts its
+// threshold by 5, which keeps the low band sparse.
 constexpr int bandTargets[patternCount][bandCount] = {
     {3, 31, 31, 31, 31},  // ring
     {7, 7, 7, 7, 7},      // fan
