@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game_test_support.h"
+#include "music/music.h"
+#include "platform/input.h"
+
+namespace {
+
+using namespace gametest;
+namespace key = platform::key;
+
+constexpr int kFramesPerMinute = 3600;
+
+// What a whole game holding Z produced.
+struct GameRun {
+    int frames = 0;
+    int fightingFrames = 0;
+    std::array<int, 5> volleys{};  // frames in which the band fired
+    std::array<int, 5> volleysLastThird{};
+    int maxEnemyBullets = 0;
+    driver::FrameDigest last;
+    std::vector<std::string> digests;
+};
+
+// Holds Z under the boss, and steps aside from a moon (the one bullet the
+// boss fires without the music) that comes within reach.
+void dodgeMoonsHoldingZ(driver::GameDriver& d) {
+    GameScene* g = d.game();
+    if (!g) return;
+    const Player& ship = *g->player;
+    const Bullet* nearest = nullptr;
+    float nearestSq = 0.0f;
+    for (const auto& b : enemyShots(*g).bullets) {
+        if (b->kind != 18) continue;
+        const float dx = b->x - ship.x, dy = b->y - ship.y;
+        if (!nearest || dx * dx + dy * dy < nearestSq) nearest = b.get(), nearestSq = dx * dx + dy * dy;
+    }
+    if (nearest && nearestSq < 260.0f * 260.0f)
+        d.holdKeys({key::Z, nearest->x > ship.x ? key::Left : key::Right});
+    else if (ship.x < 630.0f)
+        d.holdKeys({key::Z, key::Right});
+    else if (ship.x > 650.0f)
+        d.holdKeys({key::Z, key::Left});
+    else
+        d.holdKeys({key::Z});
+}
+
+// Plays song `song` holding Z until the result panel or `limit` frames.
+// With `endless` the ship never runs out of lives, so the fight lasts as
+// long as the test wants to watch the thresholds.
+GameRun playHoldingZ(int song, uint32_t seed, int limit, bool keepDigests = false, bool dodge = false,
+                     bool endless = false) {
+    driver::GameDriver d(options(seed));
+    d.startGame(song);
+    d.holdKeys({key::Z});
+    d.beforeEachFrame([&d, dodge, endless](int) {
+        if (dodge) dodgeMoonsHoldingZ(d);
+        if (endless && d.game()) d.game()->player->stock = 2;
+    });
+    GameRun run;
+    std::vector<std::array<bool, 5>> fired;
+    while (run.frames < limit) {
+        d.step();
+        ++run.frames;
+        GameScene& g = *d.game();
+        if (boss(g).state == BossState::Fighting) ++run.fightingFrames;
+        // A bullet one update old was made by this frame's pattern; its drum
+        // is its band.
+        std::array<bool, 5> bands{};
+        for (const auto& b : enemyShots(g).bullets)
+            if (b->age == 1 && b->sound >= 0 && b->sound < 5) bands[b->sound] = true;
+        fired.push_back(bands);
+        run.maxEnemyBullets = std::max(run.maxEnemyBullets, static_cast<int>(enemyShots(g).bullets.size()));
+        run.last = d.digest();
+        if (keepDigests) run.digests.push_back(run.last.line());
+        if (g.state != GameState::Playing) break;
+    }
+    for (std::size_t f = 0; f < fired.size(); ++f)
+        for (int b = 0; b < 5; ++b)
+            if (fired[f][b]) {
+                ++run.volleys[b];
+                if (f >= fired.size() * 2 / 3) ++run.volleysLastThird[b];
+            }
+    return run;
+}
+
+TEST(WholeGameTest, WithoutASongNoBandFiresAndHoldingZWinsPerfect) {
+    // Only the stones pattern's moons fly without the music; the script
+    // steps aside from them.
+    const GameRun run = playHoldingZ(kNoSong, 3, 20000, false, true);
+    EXPECT_EQ(run.last.gameState, GameState::ShowingResult);
+    EXPECT_EQ(run.last.phase, 10);
+    EXPECT_EQ(run.last.stock, 2);  // no life lost: the PERFECT line
+    for (int b = 0; b < 5; ++b) EXPECT_EQ(run.volleys[b], 0) << "band " << b;
+}
+
+TEST(WholeGameTest, SameSongSeedAndScriptGiveTheSameGame) {
+    const GameRun first = playHoldingZ(0, 7, 1500, true);
+    const GameRun second = playHoldingZ(0, 7, 1500, true);
+    ASSERT_EQ(first.digests.size(), second.digests.size());
+    for (std::size_t i = 0; i < first.digests.size(); ++i) ASSERT_EQ(first.digests[i], second.digests[i]) << "frame " << i;
+    EXPECT_GT(first.maxEnemyBullets, 0);
+}
+
+TEST(WholeGameTest, EachDemoSongMakesItsBandsFireThroughTheGame) {
+    Music::getInstance();  // the play list is scanned from the data folder by the driver
+    for (int song = 0; song < 3; ++song) {
+        const GameRun run = playHoldingZ(song, 11, kFramesPerMinute, false, false, true);
+        const double minutes = run.fightingFrames / double(kFramesPerMinute);
+        std::printf("song %d: %d frames (%d fighting), volleys per band per fighting minute:", song, run.frames,
+                    run.fightingFrames);
+        for (int b = 0; b < 5; ++b) std::printf(" %.1f", run.volleys[b] / minutes);
+        std::printf("; max boss bullets %d; phase %d, stock %d\n", run.maxEnemyBullets, run.last.phase, run.last.stock);
+
+        int firingBands = 0, firingLate = 0;
+        for (int b = 0; b < 5; ++b) {
+            firingBands += run.volleys[b] > 0;
+            firingLate += run.volleysLastThird[b] > 0;
+        }
+        EXPECT_GE(firingBands, 3) << "song " << song;
+        // The thresholds adapt, so volleys keep coming late in the fight.
+        EXPECT_GE(firingLate, 3) << "song " << song;
+    }
+}
+
+}  // namespace
