@@ -121,6 +121,10 @@ void writeFixtures() {
     writeSolid(gWorkDir + "/dat/image/boss/hpRing.png", kRingSize, kRingSize, argb(255, 0, 255, 0));
     writeSolid(gWorkDir + "/dat/image/boss/hpRingBackSpell.png", kRingSize, kRingSize, argb(0, 0, 0, 0));
     writeSolid(gWorkDir + "/" + kPlayerBodyPaths[0], kBodyWidth, kBodyHeight, argb(255, 0, 255, 255));
+    std::vector<uint32_t> mark(static_cast<std::size_t>(kHitMarkSize) * kHitMarkSize, 0);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 18; x < 22; ++x) mark[static_cast<std::size_t>(y) * kHitMarkSize + x] = kHitMarkBar;
+    writePng(gWorkDir + "/dat/image/player/hitMark.png", kHitMarkSize, kHitMarkSize, mark);
     writeWav(gWorkDir + "/dat/sound/taikofuti.mp3", kSoundMilliseconds);
     writeWav(gWorkDir + "/dat/sound/hit.wav", kSoundMilliseconds);
     writeWav(gWorkDir + "/dat/sound/cdeath.wav", kSoundMilliseconds);

@@ -29,6 +29,10 @@ constexpr uint32_t kBossCore = argb(255, 255, 255, 0);
 // Width and height of the first body picture.
 constexpr int kBodyWidth = 30;
 constexpr int kBodyHeight = 40;
+// The hit mark: 40 x 40, clear but for a red bar above its centre (x 18..21,
+// y 0..9).
+constexpr int kHitMarkSize = 40;
+constexpr uint32_t kHitMarkBar = argb(255, 255, 0, 0);
 // Length of the drum and of the hit sound fixtures.
 constexpr int kSoundMilliseconds = 1000;
 

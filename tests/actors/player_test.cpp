@@ -7,7 +7,9 @@
 #include "app/keyboard.h"
 #include "app/pad.h"
 #include "game/player.h"
+#include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/kit.h"
 
 namespace key = platform::key;
 using actortest::inputFrame;
@@ -206,4 +208,55 @@ TEST_F(PlayerTest, RisesBackWithoutArrowsAndStaysInvincibleFor179Tests) {
     EXPECT_EQ(sinceHitAtRise.back(), 121);
     EXPECT_EQ(player.y, 747.0f);
     EXPECT_EQ(player.invincibleTimer, 0);
+}
+
+namespace {
+
+constexpr int kX = 400;
+constexpr int kY = 400;
+
+// Draws a ship at (400, 400) on a cleared screen with these keys held.
+void drawShip(Player& player, std::initializer_list<int> keys) {
+    inputFrame(keys);
+    platform::clearScreen();
+    platform::setBlendMode(platform::BlendNone, 0);
+    player.x = kX;
+    player.y = kY;
+    player.draw();
+}
+
+// A point of the body clear of the hit mark.
+uint32_t bodyPixel() { return actortest::pixelAt(kX - 10, kY + 15); }
+int red(int x, int y) { return actortest::channel(actortest::pixelAt(x, y), 16); }
+
+}  // namespace
+
+TEST_F(PlayerTest, BlinksOnOddFramesWhileInvincible) {
+    const uint32_t body = actortest::argb(255, 0, 255, 255);
+    Player player;
+    drawShip(player, {});
+    EXPECT_EQ(bodyPixel(), body);
+    player.invincibleTimer = 10;
+    player.framesSinceHit = 41;
+    drawShip(player, {});
+    EXPECT_EQ(bodyPixel(), actortest::argb(255, 0, 0, 0));
+    player.framesSinceHit = 42;
+    drawShip(player, {});
+    EXPECT_EQ(bodyPixel(), body);
+}
+
+TEST_F(PlayerTest, HitMarkTurnsADegreePerFrameAndIsSolidOnlyWhenFocused) {
+    Player player;
+    player.bodyFrame = 5;  // a body picture that does not exist: only the mark shows
+    player.framesSinceHit = 0;
+    drawShip(player, {});
+    EXPECT_NEAR(red(kX, kY - 15), 127, 2);  // the bar above the centre, half transparent
+    drawShip(player, {key::LeftShift});
+    EXPECT_EQ(red(kX, kY - 15), 255);
+    EXPECT_EQ(red(kX + 15, kY), 0);
+
+    player.framesSinceHit = 90 + 360;  // a quarter turn clockwise: the bar points right
+    drawShip(player, {key::LeftShift});
+    EXPECT_EQ(red(kX + 15, kY), 255);
+    EXPECT_EQ(red(kX, kY - 15), 0);
 }
