@@ -233,9 +233,10 @@ TEST(HitTest, AgreesWithTryingEveryPairOfRuns) {
             ASSERT_EQ(searcher->hitTestSegments(other.get(), *searcher->bulletElement, *other->bulletElement) != nullptr,
                       expected);
             // Searched the other way now and then (this replaces the kept placement).
-            if (i == 19)
+            if (i == 19) {
                 ASSERT_EQ(other->hitTest(searcher.get()) != nullptr,
                           refRunsMeet(*other, *other->bulletElement, *searcher, *searcher->bulletElement));
+            }
             (expected ? hits : misses)++;
         }
     }
