@@ -1,17 +1,22 @@
-// Frames per second with many rotated bullets on the 1280 x 960 surface: one
-// 16 x 16 frame of an 8-frame bullet sheet, each bullet at its own place and
-// angle, cleared and presented every frame as the game does. Beside it, what
-// a frame costs with nothing drawn (clear and present alone) and with the
-// song list's text on it.
-#include <benchmark/benchmark.h>
+// Milliseconds per frame with many rotated bullets on the 1280 x 960 surface,
+// on the renderer the game picks: 1,000, 10,000 and 20,000 bullets of a 16 px
+// and of a 32 px sheet, each at its own place and angle, in the alpha and the
+// additive blend mode, cleared and presented every frame as the game does.
+// Beside each, the floor: the same bullets unrotated, and the ratio of the two.
+// Goal: at most 1.5x the floor with 20,000 16 px bullets, and the whole frame
+// with 20,000 under 16.7 ms. Then what a frame costs with nothing drawn and
+// with the song list's text on it.
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,22 +26,25 @@
 
 namespace {
 
-int g_frames[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+using Clock = std::chrono::steady_clock;
 
-// A sheet of eight round bullets in different colours, written as PNG.
-bool writeSheet(const std::string& path) {
-    const int w = 128, h = 16;
+// A sheet of eight round bullets in different colours with a soft rim,
+// written as PNG.
+bool writeSheet(const std::string& path, int side) {
+    const int w = side * 8, h = side;
     std::vector<uint8_t> rgba(static_cast<std::size_t>(w) * h * 4, 0);
+    const float centre = (side - 1) / 2.0f;
+    const float radius = side * 0.47f;
     for (int k = 0; k < 8; ++k) {
         for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < 16; ++x) {
-                const float dx = x - 7.5f, dy = y - 7.5f;
-                if (dx * dx + dy * dy > 56.0f) continue;
-                uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + k * 16 + x) * 4];
+            for (int x = 0; x < side; ++x) {
+                const float d = std::sqrt((x - centre) * (x - centre) + (y - centre) * (y - centre));
+                if (d > radius) continue;
+                uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + k * side + x) * 4];
                 p[0] = static_cast<uint8_t>(40 * k);
                 p[1] = static_cast<uint8_t>(255 - 30 * k);
-                p[2] = static_cast<uint8_t>(x * 16);
-                p[3] = 255;
+                p[2] = static_cast<uint8_t>(x * 255 / side);
+                p[3] = static_cast<uint8_t>(d > radius - 2.0f ? 128 : 255);
             }
         }
     }
@@ -51,71 +59,79 @@ bool writeSheet(const std::string& path) {
     return ok;
 }
 
-void RotatedBullets(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    // Fixed places spread over the surface; the angles turn every frame.
-    std::vector<float> xs(static_cast<std::size_t>(count)), ys(xs.size());
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Median milliseconds of one frame of each of two kinds, measured in turns so
+// that both see the same load on the machine: a few frames to warm up, then
+// frames until about `seconds` have passed (at least 5 of each).
+std::pair<double, double> msPerFrame(const std::function<void(int)>& first, const std::function<void(int)>& second,
+                                     double seconds) {
+    for (int i = 0; i < 3; ++i) {
+        first(i);
+        second(i);
+    }
+    std::vector<double> a, b;
+    const auto begin = Clock::now();
+    for (int i = 0; a.size() < 5 || std::chrono::duration<double>(Clock::now() - begin).count() < seconds; ++i) {
+        auto start = Clock::now();
+        first(i);
+        a.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        start = Clock::now();
+        second(i);
+        b.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (a.size() >= 400) break;
+    }
+    return {median(a), median(b)};
+}
+
+struct Places {
+    std::vector<float> xs, ys;
+};
+
+Places placesFor(int count) {
+    Places p;
     uint32_t seed = 12345;
     for (int i = 0; i < count; ++i) {
         seed = seed * 1664525u + 1013904223u;
-        xs[static_cast<std::size_t>(i)] = static_cast<float>(seed % 1280);
+        p.xs.push_back(static_cast<float>(seed % 1280));
         seed = seed * 1664525u + 1013904223u;
-        ys[static_cast<std::size_t>(i)] = static_cast<float>(seed % 960);
+        p.ys.push_back(static_cast<float>(seed % 960));
     }
-    int frame = 0;
-    for (auto _ : state) {
-        platform::clearScreen();
-        for (int i = 0; i < count; ++i) {
-            const double angle = (i * 0.37 + frame * 0.05);
-            platform::drawGraphCentred(xs[static_cast<std::size_t>(i)], ys[static_cast<std::size_t>(i)], 1.0, angle,
-                                       g_frames[0], true);
-        }
-        platform::present();
-        ++frame;
-    }
-    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                             benchmark::Counter::kIsRate);
-    state.counters["bullets_per_second"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate);
+    return p;
 }
-BENCHMARK(RotatedBullets)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-void ClearAndPresent(benchmark::State& state) {
-    for (auto _ : state) {
-        platform::clearScreen();
-        platform::present();
+// One frame of `count` bullets; the angles turn every frame, or stay 0.
+void bulletFrame(const Places& places, int count, const int* frames, int mode, bool rotated, int frameNumber) {
+    platform::clearScreen();
+    platform::setBlendMode(mode, 255);
+    for (int i = 0; i < count; ++i) {
+        const double angle = rotated ? i * 0.37 + frameNumber * 0.05 : 0.0;
+        platform::drawGraphCentred(places.xs[static_cast<std::size_t>(i)], places.ys[static_cast<std::size_t>(i)], 1.0,
+                                   angle, frames[i % 8], true);
     }
-    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                             benchmark::Counter::kIsRate);
+    platform::setBlendMode(platform::BlendNone, 255);
+    platform::present();
 }
-BENCHMARK(ClearAndPresent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// The song list: a heading, twenty names each under its rule of hyphens, the
-// cursor, and the centred prompt's width, every frame. The strings repeat from
-// frame to frame, so after the first frame they all come from the cache.
-void SongListText(benchmark::State& state) {
-    const std::string rule(82, '-');
-    char names[20][64];
-    for (int i = 0; i < 20; ++i) std::snprintf(names[i], sizeof names[i], "%02d 曲の名前 song.mp3", i);
-    platform::setDefaultFontSize(16);
-    platform::setDefaultFontType(platform::kFontTypeEdge);
+void songListFrame() {
+    static const std::string rule(82, '-');
+    char name[64];
     const platform::Colour white = platform::makeColour(255, 255, 255);
-    for (auto _ : state) {
-        platform::clearScreen();
-        platform::drawString(100, 100, "音楽選択画面", white);
-        for (int i = 0; i < 20; ++i) {
-            const int y = 162 + 30 * i;
-            platform::drawFormat(100, y - 12, white, "%s", names[i]);
-            platform::drawString(90, y, rule.c_str(), white);
-        }
-        platform::drawString(50, 150, ">>", white);
-        benchmark::DoNotOptimize(platform::stringWidth("Zキーを押してゲームを開始します", -1));
-        platform::present();
+    platform::clearScreen();
+    platform::drawString(100, 100, "音楽選択画面", white);
+    for (int i = 0; i < 20; ++i) {
+        std::snprintf(name, sizeof name, "%02d 曲の名前 song.mp3", i);
+        const int y = 162 + 30 * i;
+        platform::drawFormat(100, y - 12, white, "%s", name);
+        platform::drawString(90, y, rule.c_str(), white);
     }
-    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                             benchmark::Counter::kIsRate);
+    platform::drawString(50, 150, ">>", white);
+    (void)platform::stringWidth("Zキーを押してゲームを開始します", -1);
+    platform::present();
 }
-BENCHMARK(SongListText)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
@@ -123,21 +139,53 @@ int main(int argc, char** argv) {
     // Headless unless the caller asks for a real display.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    benchmark::Initialize(&argc, argv);
+    const double seconds = argc > 1 ? std::max(0.1, std::atof(argv[1])) : 1.0;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("bench_sprites_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    const std::string sheet = (folder / "bullets.png").string();
-    int result = 1;
-    if (writeSheet(sheet) && platform::kitStart() == 0 &&
-        platform::loadStripGraphs(sheet.c_str(), 8, 8, 1, 16, 16, g_frames) == 0) {
-        benchmark::RunSpecifiedBenchmarks();
-        result = 0;
-    } else {
-        std::fprintf(stderr, "could not start the kit or load the bullet sheet\n");
+    int frames16[8], frames32[8];
+    const std::string sheet16 = (folder / "bullets16.png").string();
+    const std::string sheet32 = (folder / "bullets32.png").string();
+    if (!writeSheet(sheet16, 16) || !writeSheet(sheet32, 32) || platform::kitStart() != 0 ||
+        platform::loadStripGraphs(sheet16.c_str(), 8, 8, 1, 16, 16, frames16) != 0 ||
+        platform::loadStripGraphs(sheet32.c_str(), 8, 8, 1, 32, 32, frames32) != 0) {
+        std::fprintf(stderr, "could not start the kit or load the bullet sheets\n");
+        platform::kitEnd();
+        std::filesystem::remove_all(folder);
+        return 1;
     }
+    std::printf("video driver: %s\n", std::getenv("SDL_VIDEODRIVER"));
+    std::printf("%-6s %-9s %7s %12s %12s %7s\n", "size", "blend", "bullets", "rotated ms", "floor ms", "ratio");
+    double ratioAt20k = 0.0, frameAt20k = 0.0;
+    for (int side : {16, 32}) {
+        const int* frames = side == 16 ? frames16 : frames32;
+        for (int mode : {platform::BlendAlpha, platform::BlendAdd}) {
+            for (int count : {1000, 10000, 20000}) {
+                const Places places = placesFor(count);
+                const auto [rotated, floor] =
+                    msPerFrame([&](int f) { bulletFrame(places, count, frames, mode, true, f); },
+                               [&](int f) { bulletFrame(places, count, frames, mode, false, f); }, seconds);
+                std::printf("%-6d %-9s %7d %12.2f %12.2f %7.2f\n", side,
+                            mode == platform::BlendAlpha ? "alpha" : "additive", count, rotated, floor,
+                            rotated / floor);
+                if (side == 16 && count == 20000) {
+                    ratioAt20k = std::max(ratioAt20k, rotated / floor);
+                    frameAt20k = std::max(frameAt20k, rotated);
+                }
+            }
+        }
+    }
+    std::printf("20,000 16 px bullets: at most %.2fx the floor (goal 1.50) %s; frame %.2f ms (goal < 16.7) %s\n",
+                ratioAt20k, ratioAt20k <= 1.5 ? "OK" : "ABOVE GOAL", frameAt20k,
+                frameAt20k < 16.7 ? "OK" : "ABOVE GOAL");
+
+    platform::setDefaultFontSize(16);
+    platform::setDefaultFontType(platform::kFontTypeEdge);
+    const auto [empty, text] = msPerFrame([](int) { platform::clearScreen(); platform::present(); },
+                                          [](int) { songListFrame(); }, seconds);
+    std::printf("empty frame (clear + present): %.2f ms; song list text: %.2f ms\n", empty, text);
+
     platform::kitEnd();
-    benchmark::Shutdown();
     std::filesystem::remove_all(folder);
-    return result;
+    return 0;
 }

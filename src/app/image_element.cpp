@@ -35,20 +35,22 @@ void ImageElement::buildHitLines(const std::string& path, int frames) {
     // Only the first frame is scanned; a run that reaches its last column
     // ends there, whatever the next frame holds.
     const int last = width / frames - 1;
-    auto opaque = [image](int x, int y) {
-        int r = 0, g = 0, b = 0, a = 0;
-        if (platform::softImagePixel(image, x, y, &r, &g, &b, &a) != 0) return false;
-        return a != 0;
-    };
+    if (last < 0) {
+        platform::deleteSoftImage(image);
+        return;
+    }
+    std::vector<uint8_t> alpha(static_cast<std::size_t>(last) + 1);
+    auto opaque = [&alpha](int x) { return alpha[static_cast<std::size_t>(x)] != 0; };
     for (int y = 0; y < height; ++y) {
+        if (platform::softImageRowAlpha(image, y, 0, last + 1, alpha.data()) != 0) break;
         int x = 0;
         while (x <= last) {
-            if (!opaque(x, y)) {
+            if (!opaque(x)) {
                 ++x;
                 continue;
             }
             const int start = x;
-            while (x < last && opaque(x + 1, y)) ++x;
+            while (x < last && opaque(x + 1)) ++x;
             // A lone opaque pixel makes no run.
             if (x > start) lines.push_back(std::make_shared<LineSegment>(LineSegment{start, y, x, y}));
             x += 1;

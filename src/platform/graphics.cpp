@@ -12,6 +12,7 @@
 #include "platform/detail/modules.h"
 #include "platform/detail/movie.h"
 #include "platform/detail/render.h"
+#include "platform/detail/rotation_cache.h"
 #include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/system.h"
@@ -19,13 +20,24 @@
 namespace platform {
 namespace {
 
-// A texture that may be shared by several graphs (the frames of a strip).
+// A texture that may be shared by several graphs (the frames of a strip, or
+// two graphs loaded from the same file).
 struct Texture {
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
+    // Every pixel fully opaque: drawn without blending where that gives the
+    // same pixels.
+    bool opaque = false;
+    // The pixels it was made from, kept for turning its frames (software
+    // renderer only, and only for pictures small enough to be turned into
+    // a cache).
+    detail::SharedPicture source;
+    std::unique_ptr<detail::RotationCache> rotations;
+    bool rotationsRefused = false;
     explicit Texture(SDL_Texture* t, int w, int h) : texture(t), width(w), height(h) {}
     ~Texture() {
+        rotations.reset();
         if (texture) SDL_DestroyTexture(texture);
     }
     Texture(const Texture&) = delete;
@@ -80,7 +92,7 @@ int elapsedSince(int startMs) { return (millisecondCounter() - startMs) & 0x7fff
 
 // The SDL blend state for the current mode, for a picture that honours its
 // alpha (`transparent`) or not.
-void applyTextureBlend(SDL_Texture* texture, bool transparent) {
+void applyTextureBlend(SDL_Texture* texture, bool transparent, bool opaque = false) {
     const DrawState& s = drawState();
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
     Uint8 alpha = 255;
@@ -95,7 +107,8 @@ void applyTextureBlend(SDL_Texture* texture, bool transparent) {
         default:
             // Mode none still leaves a picture's transparent parts out; only
             // a draw that ignores transparency copies the pixels as they are.
-            mode = transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+            // A picture with no transparent pixel gives the same either way.
+            mode = transparent && !opaque ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
             break;
     }
     SDL_SetTextureBlendMode(texture, mode);
@@ -111,14 +124,65 @@ bool drawsAnything() {
     return true;
 }
 
-std::shared_ptr<Texture> makeTexture(const detail::Picture& picture) {
+bool everyPixelOpaque(const detail::Picture& picture) {
+    if (!picture.hasAlpha) return true;
+    const std::size_t n = picture.rgba.size();
+    for (std::size_t i = 3; i < n; i += 4) {
+        if (picture.rgba[i] != 255) return false;
+    }
+    return true;
+}
+
+// Pictures this large are never turned through the cache (its budget would
+// refuse them anyway), so their pixels are not kept.
+constexpr std::size_t kLargestTurnedPictureBytes = std::size_t{4} << 20;
+
+// Textures made since the last present, by the picture they were made from:
+// a second graph of the same file shares the first one's texture.
+struct RecentTexture {
+    std::weak_ptr<const detail::Picture> picture;
+    std::weak_ptr<Texture> texture;
+};
+std::vector<RecentTexture>& recentTextures() {
+    static std::vector<RecentTexture> recent;
+    return recent;
+}
+
+std::shared_ptr<Texture> makeTexture(const detail::SharedPicture& picture) {
     SDL_Renderer* r = detail::renderer();
-    if (!r) return nullptr;
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, picture.width,
-                                       picture.height);
+    if (!r || !picture) return nullptr;
+    auto& recent = recentTextures();
+    for (auto it = recent.begin(); it != recent.end();) {
+        const auto p = it->picture.lock();
+        auto t = it->texture.lock();
+        if (!p || !t) {
+            it = recent.erase(it);
+            continue;
+        }
+        if (p == picture) return t;
+        ++it;
+    }
+    // Opaque pictures go in the back buffer's own format, which copies
+    // without conversion; the others keep the byte order they were decoded
+    // in, which SDL turns faster when a large one is drawn at an angle.
+    const bool opaque = everyPixelOpaque(*picture);
+    std::vector<uint32_t> argb;
+    const void* pixels = picture->rgba.data();
+    if (opaque) {
+        argb.resize(static_cast<std::size_t>(picture->width) * picture->height);
+        const uint8_t* p = picture->rgba.data();
+        for (std::size_t i = 0; i < argb.size(); ++i, p += 4)
+            argb[i] = 0xff000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+        pixels = argb.data();
+    }
+    SDL_Texture* t = SDL_CreateTexture(r, opaque ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32,
+                                       SDL_TEXTUREACCESS_STATIC, picture->width, picture->height);
     if (!t) return nullptr;
-    auto texture = std::make_shared<Texture>(t, picture.width, picture.height);
-    if (SDL_UpdateTexture(t, nullptr, picture.rgba.data(), picture.width * 4) != 0) return nullptr;
+    auto texture = std::make_shared<Texture>(t, picture->width, picture->height);
+    if (SDL_UpdateTexture(t, nullptr, pixels, picture->width * 4) != 0) return nullptr;
+    texture->opaque = opaque;
+    if (picture->rgba.size() <= kLargestTurnedPictureBytes) texture->source = picture;
+    recent.push_back({picture, texture});
     return texture;
 }
 
@@ -152,6 +216,31 @@ void advanceMovie(Graph& graph) {
         m.startMs = (m.startMs + behindMs) & 0x7fffffff;
     }
     if (changed) SDL_UpdateTexture(graph.texture->texture, nullptr, m.rgba.data(), graph.texture->width * 4);
+}
+
+// On the software renderer, the frame of `graph` turned by the cut angle
+// nearest `radians`, from its sheet's cache; false where the draw has to turn
+// the frame itself (other renderers turn on the GPU, and large pictures or
+// movies are not cached).
+bool turnedFramesCached = true;
+
+bool turnedFrame(Graph& graph, double radians, SDL_Texture** texture, SDL_Rect* visible, SDL_FPoint* offset,
+                 SDL_FPoint* half) {
+    Texture& t = *graph.texture;
+    if (!turnedFramesCached || graph.movie || !t.source || !detail::softwareRenderer()) return false;
+    if (!t.rotations || !t.rotations->fits(graph.frame.w, graph.frame.h)) {
+        if (t.rotationsRefused) return false;
+        t.rotations = detail::RotationCache::create(detail::renderer(), t.source, graph.frame.w, graph.frame.h);
+        if (!t.rotations) {
+            t.rotationsRefused = true;
+            return false;
+        }
+    }
+    int x = 0, y = 0;
+    if (!t.rotations->cellFor(graph.frame.x, graph.frame.y, radians, texture, visible, &x, &y)) return false;
+    *offset = {static_cast<float>(x), static_cast<float>(y)};
+    *half = {t.rotations->cellWidth() / 2.0f, t.rotations->cellHeight() / 2.0f};
+    return true;
 }
 
 Graph* drawableGraph(int handle) {
@@ -197,12 +286,12 @@ Colour makeColour(int red, int green, int blue) {
 int loadGraph(const char* path) {
     if (!detail::renderer() || !path) return -1;
     if (detail::pathHasExtension(path, ".ogv")) return loadMovieGraph(path);
-    detail::Picture picture;
-    if (!detail::loadPicture(path, picture)) return -1;
+    const detail::SharedPicture picture = detail::loadPictureShared(path);
+    if (!picture) return -1;
     auto texture = makeTexture(picture);
     if (!texture) return -1;
     auto graph = std::make_unique<Graph>();
-    graph->frame = {0, 0, picture.width, picture.height};
+    graph->frame = {0, 0, picture->width, picture->height};
     graph->texture = std::move(texture);
     return graphs().add(std::move(graph));
 }
@@ -214,10 +303,10 @@ int loadStripGraphs(const char* path, int total, int across, int down, int frame
     if (!detail::renderer() || !path || across <= 0 || down <= 0 || frameWidth <= 0 || frameHeight <= 0 ||
         static_cast<int64_t>(across) * down < total)
         return -1;
-    detail::Picture picture;
-    if (!detail::loadPicture(path, picture)) return -1;
-    if (static_cast<int64_t>(across) * frameWidth > picture.width ||
-        static_cast<int64_t>(down) * frameHeight > picture.height)
+    const detail::SharedPicture picture = detail::loadPictureShared(path);
+    if (!picture) return -1;
+    if (static_cast<int64_t>(across) * frameWidth > picture->width ||
+        static_cast<int64_t>(down) * frameHeight > picture->height)
         return -1;
     auto texture = makeTexture(picture);
     if (!texture) return -1;
@@ -266,7 +355,7 @@ int drawGraph(int x, int y, int graph, bool transparent) {
     // Entirely off the surface: nothing to do (and no overflow of x + w).
     if (x >= kSurfaceWidth || y >= kSurfaceHeight || int64_t{x} + g->frame.w <= 0 || int64_t{y} + g->frame.h <= 0)
         return 0;
-    applyTextureBlend(g->texture->texture, transparent);
+    applyTextureBlend(g->texture->texture, transparent, g->texture->opaque);
     const SDL_Rect dst{x, y, g->frame.w, g->frame.h};
     return SDL_RenderCopy(detail::renderer(), g->texture->texture, &g->frame, &dst) == 0 ? 0 : -1;
 }
@@ -284,8 +373,21 @@ int drawGraphCentred(float x, float y, double scale, double angle, int graph, bo
     const float reach = std::sqrt(w * w + h * h) / 2.0f;
     if (!(x + reach >= 0.0f && x - reach <= kSurfaceWidth && y + reach >= 0.0f && y - reach <= kSurfaceHeight))
         return 0;
+    SDL_Texture* turned = nullptr;
+    SDL_Rect visible;
+    SDL_FPoint offset, half;
+    if (scale == 1.0 && !mirrored && angle != 0.0 && (transparent || drawState().blendMode != BlendNone) &&
+        turnedFrame(*g, angle, &turned, &visible, &offset, &half)) {
+        // The nearest pre-turned frame, copied without turning; the cell's
+        // centre goes where the exact draw below puts the frame's centre.
+        if (visible.w == 0) return 0;
+        const SDL_FRect at{x - half.x + offset.x, y - half.y + offset.y, static_cast<float>(visible.w),
+                           static_cast<float>(visible.h)};
+        applyTextureBlend(turned, true);
+        return SDL_RenderCopyF(detail::renderer(), turned, &visible, &at) == 0 ? 0 : -1;
+    }
     const SDL_FRect dst{x - w / 2.0f, y - h / 2.0f, w, h};
-    applyTextureBlend(g->texture->texture, transparent);
+    applyTextureBlend(g->texture->texture, transparent, g->texture->opaque && angle == 0.0);
     // Both turn clockwise on the screen; SDL wants degrees.
     const double degrees = angle * (180.0 / kPi);
     return SDL_RenderCopyExF(detail::renderer(), g->texture->texture, &g->frame, &dst, degrees, nullptr,
@@ -414,8 +516,29 @@ void drawTextureBlended(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRe
     SDL_RenderCopyExF(renderer(), texture, src, &dst, angleDegrees, nullptr, SDL_FLIP_NONE);
 }
 
+namespace {
+// Asked once per renderer; forgotten when the kit ends.
+SDL_Renderer* askedRenderer = nullptr;
+bool askedRendererIsSoftware = false;
+}  // namespace
+
+void setTurnedFramesCached(bool cached) { turnedFramesCached = cached; }
+
+bool softwareRenderer() {
+    SDL_Renderer* r = renderer();
+    if (r != askedRenderer) {
+        askedRenderer = r;
+        SDL_RendererInfo info;
+        askedRendererIsSoftware = r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
+    return askedRendererIsSoftware;
+}
+
 void endGraphics() {
     graphs().clear();
+    recentTextures().clear();
+    forgetRecentPictures();
+    askedRenderer = nullptr;
     endSoftImages();
 }
 

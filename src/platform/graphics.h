@@ -77,6 +77,10 @@ int softImageSize(int image, int* width, int* height);
 // 0 on success; -1 (and nothing written) outside the picture or for a bad
 // handle. A picture without an alpha channel reads alpha 255.
 int softImagePixel(int image, int x, int y, int* red, int* green, int* blue, int* alpha);
+// The alpha of `count` pixels of row y from column x on, as softImagePixel
+// reads them, in one call. 0 on success; -1 (and nothing written) when the
+// stretch is not wholly inside the picture or the handle is bad.
+int softImageRowAlpha(int image, int y, int x, int count, uint8_t* alphas);
 int deleteSoftImage(int image);
 
 }  // namespace platform

@@ -3,9 +3,11 @@
 
 #include <cctype>
 #include <cstring>
+#include <list>
 #include <new>
 
 #include "platform/detail/core.h"
+#include "platform/detail/render.h"
 #include "platform/files.h"
 
 namespace platform::detail {
@@ -16,7 +18,51 @@ namespace {
 constexpr png_uint_32 kMaxSide = 16384;
 constexpr uint64_t kMaxPixels = uint64_t{8192} * 8192;
 
+// Pictures decoded since the last present, by the bytes they came from. The
+// start-up loads every picture file two or three times (a graph, its hit
+// shape, a second table); equal bytes always decode to equal pixels, so the
+// later loads take the first decode. Kept only until the next present, so
+// pictures nobody holds do not stay in memory.
+struct RecentPicture {
+    uint64_t hash = 0;
+    std::vector<uint8_t> bytes;
+    SharedPicture picture;
+};
+std::list<RecentPicture>& recentPictures() {
+    static std::list<RecentPicture> recent;
+    return recent;
+}
+
+uint64_t hashOf(const std::vector<uint8_t>& bytes) {
+    // FNV-1a over 8-byte words: only narrows the byte comparison down.
+    uint64_t h = 0xcbf29ce484222325ull ^ bytes.size();
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        h = (h ^ word) * 0x100000001b3ull;
+    }
+    for (; i < bytes.size(); ++i) h = (h ^ bytes[i]) * 0x100000001b3ull;
+    return h;
+}
+
 }  // namespace
+
+SharedPicture loadPictureShared(const char* path) {
+    if (!path || !*path) return nullptr;
+    std::vector<uint8_t> bytes;
+    if (!platform::readWholeFile(path, bytes)) return nullptr;
+    const uint64_t hash = hashOf(bytes);
+    for (const RecentPicture& r : recentPictures()) {
+        if (r.hash == hash && r.bytes == bytes) return r.picture;
+    }
+    auto picture = std::make_shared<Picture>();
+    if (!decodePicture(bytes, *picture)) return nullptr;
+    recentPictures().push_back({hash, std::move(bytes), picture});
+    return picture;
+}
+
+void forgetRecentPictures() { recentPictures().clear(); }
 
 bool decodePicture(const std::vector<uint8_t>& bytes, Picture& picture) {
     picture = Picture{};

@@ -4,17 +4,33 @@
 
 #include <SDL.h>
 
+#include <memory>
+
+#include "platform/detail/core.h"
+
 namespace platform::detail {
 
 // Null before kitStart and after kitEnd.
 SDL_Renderer* renderer();
 // The 1280 x 960 back buffer (a render-target texture).
 SDL_Texture* backBuffer();
+// True when the renderer draws on the processor (SDL's software renderer).
+bool softwareRenderer();
 
 // Draws `src` of the texture (nullptr: all of it) into `dst` on the back
 // buffer with the current blend mode, blend parameter and drawing area, turned
 // by `angleDegrees` clockwise about the centre of `dst`.
 void drawTextureBlended(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst,
                         double angleDegrees = 0.0);
+
+// ---- Pictures decoded once (picture_decode.cpp) ----
+
+using SharedPicture = std::shared_ptr<const Picture>;
+// Reads the file through the file layer and decodes it, or hands back the
+// picture already decoded from the same bytes since the last present. Null
+// when the file is missing or not a picture we can decode.
+SharedPicture loadPictureShared(const char* path);
+// Lets go of the pictures kept for later loads (called at every present).
+void forgetRecentPictures();
 
 }  // namespace platform::detail
