@@ -164,6 +164,10 @@ TEST_F(LauncherTest, ABandFiringEveryFrameKeepsTwentyLaunchersStreaming) {
         EXPECT_EQ(streams - streamsBefore, std::min(f - 79, 20)) << f;
         streamsBefore = streams;
     }
+    // Frames 100 and 120 slowed the seeds again, never the launchers or
+    // their streams.
+    for (const Bullet* b : withTag(fight, kLauncherTag)) EXPECT_EQ(b->speed, 0.0f);
+    for (const Bullet* b : withTag(fight, kStreamTag)) EXPECT_EQ(b->speed, 6.0f);
 }
 
 TEST_F(LauncherTest, TheOldestRestingBulletOfTheBandServes) {
