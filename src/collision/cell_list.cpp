@@ -1,6 +1,5 @@
 #include "collision/cell_list.h"
 
-#include <cmath>
 
 #include "collision/mover.h"
 #include "collision/truncate.h"
@@ -62,7 +61,10 @@ CellIndex calcCellIndex(const Mover& mover) {
     CellIndex result;
     result.level = 2 - shifts;
     result.code = bottomRight >> (2 * shifts);
-    result.index = static_cast<int>((std::pow(4.0, result.level) - 1.0) / 3.0 + result.code);
+    // (4^level - 1) / 3, the first index of the level; with every corner in
+    // the field the level is 0, 1 or 2.
+    constexpr int kFirstIndexOfLevel[3] = {0, 1, 5};
+    result.index = kFirstIndexOfLevel[result.level] + result.code;
     return result;
 }
 
