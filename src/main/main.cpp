@@ -1,5 +1,7 @@
 // The program: ask for the window size, start the kit, run the Looper until
 // the window is closed, end the kit.
+#include <cstdio>
+
 #include "app/looper.h"
 #include "main/game_setup.h"
 #include "platform/kit.h"
@@ -7,6 +9,7 @@
 namespace {
 
 constexpr int kDialogClosed = 2;
+constexpr int kStartFailed = 1;
 
 void runMainLoop() {
     registerGameWithLooper();
@@ -22,7 +25,7 @@ void runMainLoop() {
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
     // The dialog sets the window scale of the chosen size itself.
     if (platform::showStartDialog() == kDialogClosed) return platform::kitEnd();
 
@@ -34,7 +37,15 @@ int main() {
     platform::setWindowedMode(true);
     platform::setScreenMode(1280, 960, 32, 60);
 
-    if (platform::kitStart() != 0) return platform::kitEnd();
+    if (platform::kitStart() != 0) {
+        // A start that shows no window must not pass for a game that ran
+        // and was closed.
+        const std::string reason = platform::kitStartError();
+        std::fprintf(stderr, "%s: cannot start: %s\n", argv[0] ? argv[0] : "game",
+                     reason.empty() ? "the kit did not start" : reason.c_str());
+        platform::kitEnd();
+        return kStartFailed;
+    }
     platform::setDrawTarget(platform::kBackBuffer);
     runMainLoop();
     return platform::kitEnd();

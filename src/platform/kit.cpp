@@ -45,6 +45,32 @@ KitState& kit() {
     return k;
 }
 
+std::string& startError() {
+    static std::string error;
+    return error;
+}
+
+// Video drivers that open no window anyone can see.
+bool isHeadlessDriver(const char* name) {
+    return name && (strcasecmp(name, "offscreen") == 0 || strcasecmp(name, "dummy") == 0 ||
+                    strcasecmp(name, "evdev") == 0);
+}
+
+// True when `driver` is among the names asked for in SDL_VIDEODRIVER (the
+// environment or the hint; a comma-separated list).
+bool videoDriverAskedFor(const char* driver) {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!driver || !asked) return false;
+    const std::size_t length = std::strlen(driver);
+    for (const char* at = asked; *at;) {
+        const char* end = std::strchr(at, ',');
+        if (!end) end = at + std::strlen(at);
+        if (static_cast<std::size_t>(end - at) == length && strncasecmp(at, driver, length) == 0) return true;
+        at = *end ? end + 1 : end;
+    }
+    return false;
+}
+
 int scaledSize(int size, double scale) { return std::max(1, static_cast<int>(std::lround(size * scale))); }
 
 void destroyWindow() {
@@ -57,38 +83,13 @@ void destroyWindow() {
     k.window = nullptr;
 }
 
-// True when the renderer draws through OpenGL that is itself a rasteriser on
-// the processor: with no GPU, Mesa gives one, and it costs two to three times
-// what our own software renderer does.
-bool drawsThroughSoftwareGl(SDL_Renderer* renderer) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
-    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
-    using GetString = const unsigned char* (*)(unsigned int);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (!getString) return false;
-    constexpr unsigned int kGlRenderer = 0x1F01;
-    const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
-    if (!name) return false;
-    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
-        if (strcasestr(name, soft)) return true;
-    }
-    return false;
-}
-
 SDL_Renderer* createRenderer(SDL_Window* window) {
     // Draw calls of one texture (a sheet of bullets) are batched by SDL.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     if (!detail::headlessVideo()) {
-        if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE)) {
-            if (!drawsThroughSoftwareGl(r)) return r;
-            SDL_DestroyRenderer(r);
-        }
+        if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE))
+            return r;
     }
-    // The software renderer writes straight into the window's own pixels;
-    // letting SDL put a GL texture behind them costs milliseconds a frame
-    // when that GL runs on the processor too.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
 }
 
@@ -152,8 +153,15 @@ double windowScaleY() { return settings().scaleY; }
 int kitStart() {
     KitState& k = kit();
     if (k.running) return 0;
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0 &&
-        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::string& error = startError();
+    error.clear();
+    if (!detail::startVideo(error)) {
+        SDL_Quit();
+        return -1;
+    }
+    // Pads are welcome but not needed.
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0 && SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot start the event queue: ") + SDL_GetError();
         SDL_Quit();
         return -1;
     }
@@ -163,6 +171,7 @@ int kitStart() {
     (void)detail::startAudio();
     detail::startText();
     if (!openWindow()) {
+        error = std::string("cannot open the game window: ") + SDL_GetError();
         detail::endText();
         detail::endAudio();
         detail::endFiles();
@@ -195,6 +204,8 @@ int kitEnd() {
 
 bool kitRunning() { return kit().running; }
 
+std::string kitStartError() { return startError(); }
+
 int setDrawTarget(int target) {
     KitState& k = kit();
     if (!k.running || target != kBackBuffer) return -1;
@@ -209,11 +220,9 @@ int present() {
     KitState& k = kit();
     if (!k.running) return -1;
     detail::drawConsole();
-    // Pictures are shared between loads of one frame (the start-up) only.
-    detail::forgetRecentPictures();
     if (SDL_SetRenderTarget(k.renderer, nullptr) != 0) return -1;
-    // The back buffer covers the whole window, so the window is not cleared
-    // first.
+    SDL_SetRenderDrawColor(k.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(k.renderer);
     const int result = SDL_RenderCopy(k.renderer, k.backBuffer, nullptr, nullptr);
     SDL_RenderPresent(k.renderer);
     if (SDL_SetRenderTarget(k.renderer, k.backBuffer) != 0) return -1;
@@ -288,8 +297,25 @@ SDL_Texture* backBuffer() { return kit().backBuffer; }
 bool headlessVideo() {
     const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
     if (!driver) driver = std::getenv("SDL_VIDEODRIVER");
-    if (!driver) return false;
-    return strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0;
+    return isHeadlessDriver(driver);
+}
+
+bool startVideo(std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no display found: ") + SDL_GetError();
+        return false;
+    }
+    // Without a display SDL falls back on a driver that shows nothing; the
+    // game would then run, or wait for an answer, where nobody can see it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (isHeadlessDriver(driver) && !videoDriverAskedFor(driver)) {
+        error = std::string("no display found (only the ") + driver +
+                " video driver, which shows no window, could start; name it in SDL_VIDEODRIVER to run without a "
+                "display)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace detail

@@ -3,8 +3,9 @@
 // modal message box and the start-up dialog.
 //
 // The drawing surface is always 1280 x 960; the window shows it at a scale
-// chosen before the start. Without a display (SDL_VIDEODRIVER=offscreen or
-// dummy) everything works the same and the surface can be read back.
+// chosen before the start. With a driver that shows nothing, asked for by
+// name (SDL_VIDEODRIVER=offscreen or dummy), everything works the same and
+// the surface can be read back.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,12 @@ double windowScaleY();
 
 // 0 on success. Seeds the random source, opens the window, the renderer and
 // the audio device (a missing audio device falls back to a silent clock).
+// A video driver that shows no window (offscreen, dummy) is used only when
+// SDL_VIDEODRIVER names it: without a display the start fails.
 int kitStart();
+// What made the last kitStart fail, in a line for the player (empty after a
+// start that worked).
+std::string kitStartError();
 // Ends everything the kit holds; returns 0 (also when it never started).
 int kitEnd();
 bool kitRunning();
@@ -55,7 +61,10 @@ void consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2))
 // Every line printed so far (for tests and diagnostics).
 std::vector<std::string> consoleLines();
 
-// A modal message with an OK button. Blocks until closed.
+// A modal message with an OK button, in a window of the game's own process.
+// Blocks until closed, or until the game is asked to quit (a SIGTERM, or its
+// window closed): the game's window then counts as closed at the next
+// pumpMessages, so start-up goes on and the game ends as it does elsewhere.
 void showMessageBox(const char* text, const char* caption);
 
 // The start-up dialog: three window sizes and a start button. Returns 1 when
@@ -72,8 +81,10 @@ int releaseHandle(int handle);
 // Answers the next start-up dialogs without showing them: 0, 1 or 2 selects
 // the 1280x960, 1024x768 or 640x480 button and starts; -2 closes the dialog;
 // -1 returns to the default: the environment variable GAME_DIALOG_ANSWER
-// (same values) when it is set, else the real dialog. Without a display the
-// real dialog cannot be shown and the game starts at 1280x960.
+// (same values) when it is set, else the real dialog. With a driver that
+// shows nothing, asked for by name, the game starts at 1280x960 without the
+// dialog; without a display the dialog returns 1 at once without choosing a
+// size (and kitStart then fails).
 void setStartDialogAnswer(int answer);
 // Replaces the message box (nullptr restores the real one). The environment
 // variable GAME_MESSAGE_BOX=log prints the text to stderr instead.

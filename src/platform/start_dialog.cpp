@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/detail/core.h"
-#include "platform/detail/text_raster.h"
+#include "platform/detail/dialog_parts.h"
 #include "platform/kit.h"
 
 namespace platform {
@@ -54,35 +54,6 @@ const char* const kPrompt = "画面サイズを選択してください";
 const char* const kChoiceTexts[3] = {"1280×960", "1024×768", "640×480"};
 const char* const kButtonText = "ゲームを開始する";
 
-struct TextTexture {
-    SDL_Texture* texture = nullptr;
-    int width = 0;
-    int height = 0;
-};
-
-TextTexture makeText(SDL_Renderer* renderer, const char* text) {
-    TextTexture t;
-    std::vector<uint32_t> pixels;
-    int w = 0, h = 0;
-    if (!detail::rasteriseText(text, kTextSize, pixels, w, h) || w <= 0 || h <= 0) return t;
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (!texture) return t;
-    SDL_UpdateTexture(texture, nullptr, pixels.data(), w * 4);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    // Rasterised white; the dialog's text is black.
-    SDL_SetTextureColorMod(texture, 0, 0, 0);
-    t.texture = texture;
-    t.width = w;
-    t.height = h;
-    return t;
-}
-
-void drawTextCentred(SDL_Renderer* r, const TextTexture& t, const SDL_Rect& box) {
-    if (!t.texture) return;
-    const SDL_Rect dst{box.x + (box.w - t.width) / 2, box.y + (box.h - t.height) / 2, t.width, t.height};
-    SDL_RenderCopy(r, t.texture, nullptr, &dst);
-}
-
 void drawDisc(SDL_Renderer* r, int cx, int cy, int radius, bool filled) {
     for (int dy = -radius; dy <= radius; ++dy) {
         for (int dx = -radius; dx <= radius; ++dx) {
@@ -94,11 +65,6 @@ void drawDisc(SDL_Renderer* r, int cx, int cy, int radius, bool filled) {
     }
 }
 
-bool contains(const SDL_Rect& rect, int x, int y) {
-    const SDL_Point p{x, y};
-    return SDL_PointInRect(&p, &rect) == SDL_TRUE;
-}
-
 class Dialog {
 public:
     Dialog() {
@@ -107,13 +73,13 @@ public:
         if (!window_) return;
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) return;
-        prompt_ = makeText(renderer_, kPrompt);
-        for (int i = 0; i < 3; ++i) choices_[i] = makeText(renderer_, kChoiceTexts[i]);
-        button_ = makeText(renderer_, kButtonText);
+        prompt_ = detail::makeDialogText(renderer_, kPrompt, kTextSize);
+        for (int i = 0; i < 3; ++i) choices_[i] = detail::makeDialogText(renderer_, kChoiceTexts[i], kTextSize);
+        button_ = detail::makeDialogText(renderer_, kButtonText, kTextSize);
     }
     ~Dialog() {
-        for (TextTexture* t : {&prompt_, &choices_[0], &choices_[1], &choices_[2], &button_})
-            if (t->texture) SDL_DestroyTexture(t->texture);
+        for (detail::DialogText* t : {&prompt_, &choices_[0], &choices_[1], &choices_[2], &button_})
+            detail::destroyDialogText(*t);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
     }
@@ -163,13 +129,13 @@ public:
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.button != SDL_BUTTON_LEFT) break;
                     for (int i = 0; i < 3; ++i)
-                        if (contains(kRadioRects[i], e.button.x, e.button.y)) selected_ = i;
-                    buttonHeld = contains(kButtonRect, e.button.x, e.button.y);
+                        if (detail::rectContains(kRadioRects[i], e.button.x, e.button.y)) selected_ = i;
+                    buttonHeld = detail::rectContains(kButtonRect, e.button.x, e.button.y);
                     break;
                 case SDL_MOUSEBUTTONUP:
                     // Like any push button: it acts when released over it.
                     if (e.button.button == SDL_BUTTON_LEFT && buttonHeld &&
-                        contains(kButtonRect, e.button.x, e.button.y)) {
+                        detail::rectContains(kButtonRect, e.button.x, e.button.y)) {
                         choice = selected_;
                         return kResultStart;
                     }
@@ -188,7 +154,7 @@ private:
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(r, 240, 240, 240, 255);
         SDL_RenderClear(r);
-        drawTextCentred(r, prompt_, kPromptRect);
+        detail::drawTextCentred(r, prompt_, kPromptRect);
         for (int i = 0; i < 3; ++i) {
             const SDL_Rect& box = kRadioRects[i];
             const int cx = box.x + 7;
@@ -199,22 +165,16 @@ private:
             drawDisc(r, cx, cy, 6, false);
             if (i == selected_) drawDisc(r, cx, cy, 3, true);
             const SDL_Rect label{box.x + 14, box.y, box.w - 14, box.h};
-            drawTextCentred(r, choices_[i], label);
+            detail::drawTextCentred(r, choices_[i], label);
         }
-        SDL_SetRenderDrawColor(r, buttonHeld ? 204 : 225, buttonHeld ? 228 : 225, buttonHeld ? 247 : 225, 255);
-        SDL_RenderFillRect(r, &kButtonRect);
         // The default button carries a heavier frame.
-        SDL_SetRenderDrawColor(r, 0, 120, 215, 255);
-        SDL_RenderDrawRect(r, &kButtonRect);
-        const SDL_Rect inner{kButtonRect.x + 1, kButtonRect.y + 1, kButtonRect.w - 2, kButtonRect.h - 2};
-        SDL_RenderDrawRect(r, &inner);
-        drawTextCentred(r, button_, kButtonRect);
+        detail::drawPushButton(r, kButtonRect, button_, buttonHeld, true);
         SDL_RenderPresent(r);
     }
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    TextTexture prompt_, choices_[3], button_;
+    detail::DialogText prompt_, choices_[3], button_;
     int selected_ = 0;  // 1280x960 is chosen when the dialog opens
 };
 
@@ -230,9 +190,18 @@ int showStartDialog() {
     const int answer = effectiveAnswer();
     if (answer >= 0 && answer <= 2) return startWithChoice(answer);
     if (answer == kAnswerClose) return kResultClosed;
-    // Without a display nobody could answer: start at full size.
+    // A driver that shows nothing, asked for by name: nobody could answer,
+    // so start at full size.
     if (detail::headlessVideo()) return startWithChoice(0);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return startWithChoice(0);
+    // No display: the dialog cannot be shown, and must not wait unseen for
+    // an answer. Start-up goes on without a chosen size, and the kit's start
+    // then fails with the reason.
+    std::string error;
+    if (!detail::startVideo(error)) return kResultStart;
+    if (detail::headlessVideo()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return startWithChoice(0);
+    }
     int result = kResultStart;
     int choice = 0;
     {

@@ -64,5 +64,9 @@ void seedRandomAtStart();
 // ---- The window (kit.cpp) ----
 // True when SDL runs without a real display (offscreen or dummy driver).
 bool headlessVideo();
+// Starts SDL's video subsystem. A driver without a visible window is taken
+// only when SDL_VIDEODRIVER names it; otherwise, as when no driver starts at
+// all, false with `error` saying that no display was found.
+bool startVideo(std::string& error);
 
 }  // namespace platform::detail
