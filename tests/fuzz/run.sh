@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Short fuzzing runs of the archive reader under the sanitizers: the LZ
-# decoder and whole archive files (open, look-ups, reads, seeks). Built with
-# clang in its own folder; exits non-zero when a target crashes.
+# Short fuzzing runs under the sanitizers: the archive reader (the LZ decoder
+# and whole archive files: open, look-ups, reads, seeks) and the media
+# decoders (sound files, pictures with their hit runs, movies with their
+# first pictures and sound track). Built with clang in its own folder; exits
+# non-zero when a target crashes or takes more memory than its limit.
 #   FUZZ_SECONDS   seconds per target (default 20)
 #   FUZZ_BUILD_DIR where to build (default <repo>/build-fuzz)
 set -euo pipefail
@@ -10,7 +12,7 @@ out="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-20}"
 cxx="${FUZZ_CXX:-clang++}"
 if ! command -v "$cxx" >/dev/null 2>&1; then
-  echo "fuzz: $cxx not found; install clang to fuzz the archive reader" >&2
+  echo "fuzz: $cxx not found; install clang to fuzz the archive reader and the decoders" >&2
   exit 0
 fi
 mkdir -p "$out"
@@ -48,21 +50,80 @@ build "$out/make_seeds" "$targets/make_seeds.cpp" "${writer[@]}" "${reader[@]}"
 build "$out/fuzz_lz" "${sanitize[@]}" "$targets/fuzz_lz.cpp" "${reader[@]}"
 build "$out/fuzz_archive" "${sanitize[@]}" "$targets/fuzz_archive.cpp" "${reader[@]}"
 
-# Fresh seeds every run; the corpora found so far are kept beside them.
-rm -rf "$out/seeds"
-mkdir -p "$out/seeds/lz" "$out/seeds/archive" "$out/corpus/lz" "$out/corpus/archive" "$out/artifacts"
-"$out/make_seeds" "$out/seeds/lz" "$out/seeds/archive"
+# The media decoders live in the platform layer, which stands on the archive
+# layer and the media libraries; its objects are built once, sanitized, and
+# shared by the three media targets.
+media_libs=(sdl2 libpng zlib libmpg123 theoradec ogg vorbis freetype2 fontconfig)
+if pkg-config --exists libpulse; then media_libs+=(libpulse); fi
+read -r -a media_cflags <<< "$(pkg-config --cflags "${media_libs[@]}")"
+read -r -a media_ldflags <<< "$(pkg-config --libs "${media_libs[@]}") -lpthread"
+objects="$out/media_objects"
+mkdir -p "$objects"
+media_objects=()
+compiling=()
+for src in "$root"/src/archive/*.cpp "$root"/src/platform/*.cpp "$root/src/app/image_element.cpp"; do
+  obj="$objects/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o"
+  stale=0
+  [ -f "$obj" ] || stale=1
+  for f in "$src" "$root"/src/archive/*.h "$root"/src/platform/*.h "$root"/src/platform/detail/*.h "$root"/src/app/image_element.h "$0"; do
+    if [ "$stale" -eq 0 ] && [ "$f" -nt "$obj" ]; then stale=1; fi
+  done
+  if [ "$stale" -eq 1 ]; then
+    echo "fuzz: compiling $(basename "$src")"
+    rm -f "$obj"
+    "$cxx" "${common[@]}" -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
+      "${media_cflags[@]}" -c "$src" -o "$obj" &
+    compiling+=($!)
+  fi
+  media_objects+=("$obj")
+done
+for job in "${compiling[@]}"; do
+  if ! wait "$job"; then echo "fuzz: a platform source failed to compile" >&2; exit 1; fi
+done
+read -r -a encoder_flags <<< "$(pkg-config --cflags --libs theoraenc vorbisenc vorbis ogg) -lmp3lame"
+build "$out/make_media_seeds" "$targets/make_media_seeds.cpp" "${encoder_flags[@]}"
+for name in sound picture movie; do
+  build "$out/fuzz_$name" "${sanitize[@]}" "${media_cflags[@]}" "$targets/fuzz_$name.cpp" "${media_objects[@]}" "${media_ldflags[@]}"
+done
 
-# The archive target writes each input to a file: memory is the fast place.
+# Fresh seeds every run; the corpora found so far are kept beside them. The
+# media targets start from the stand-in data.
+rm -rf "$out/seeds"
+names=(lz archive sound picture movie)
+for name in "${names[@]}"; do mkdir -p "$out/seeds/$name" "$out/corpus/$name"; done
+mkdir -p "$out/artifacts"
+"$out/make_seeds" "$out/seeds/lz" "$out/seeds/archive"
+data="${GAME_DATA_DIR:-$root}/dat"
+if [ ! -d "$data/sound" ] || [ ! -d "$data/image" ]; then
+  echo "fuzz: no stand-in data in $data; make it with tools/make_standins" >&2
+  exit 1
+fi
+cp "$data"/sound/*.wav "$data"/sound/*.mp3 "$out/seeds/sound/"
+# Pictures up to 64 KB keep each input small enough for many runs a second.
+find "$data/image" -name '*.png' -size -64k -exec cp {} "$out/seeds/picture/" \;
+# The movie's headers and first picture; a tiny movie with a sound track and
+# an MP3 with an Info frame of our own beside them.
+for movie in "$data"/image/background/movie/*.ogv; do
+  head -c $((32 * 1024)) "$movie" > "$out/seeds/movie/$(basename "$movie" .ogv)-start.ogv"
+done
+"$out/make_media_seeds" "$out/seeds/sound" "$out/seeds/movie"
+
+# The archive and picture targets write each input to a file: memory is the
+# fast place.
 scratch="$out"
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch="$(mktemp -d /dev/shm/fuzz_archive.XXXXXX)"; fi
 cleanup() { if [ "$scratch" != "$out" ]; then rm -rf "$scratch"; fi; }
 trap cleanup EXIT
 
+# Memory each target may take: a single allocation above the malloc limit,
+# or a process above the RSS limit, is a finding, so a size claimed by a
+# file's header cannot make the decoders set aside what the bytes cannot fill.
+declare -A malloc_limit=([lz]=2048 [archive]=2048 [sound]=256 [picture]=256 [movie]=256)
 status=0
-for name in lz archive; do
+for name in "${names[@]}"; do
   echo "fuzz: running fuzz_$name for ${seconds}s"
-  if ! (cd "$out" && TMPDIR="$scratch" "./fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+  if ! (cd "$out" && TMPDIR="$scratch" "./fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=2048 \
+        -malloc_limit_mb="${malloc_limit[$name]}" -timeout=10 \
         -print_final_stats=1 -artifact_prefix="$out/artifacts/${name}-" \
         "$out/corpus/$name" "$out/seeds/$name" > "$out/fuzz_$name.log" 2>&1); then
     echo "fuzz: fuzz_$name FAILED; see $out/fuzz_$name.log and $out/artifacts" >&2
