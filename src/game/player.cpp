@@ -172,13 +172,16 @@ void Player::updateRespawn() {
 }
 
 void Player::draw() {
-    if (invincibleTimer > 0) {
-        // Blinking: the body shows on even frames only.
-        if (framesSinceHit % 2 == 0)
-            platform::drawGraphCentred(x, y, 1.0, 0.0, Image::getInstance().body[bodyFrame], true, false);
-    } else {
-        const auto& body = NewImage::getInstance().body[bodyFrame];
-        platform::drawGraphCentred(x, y, 1.0, 0.0, body ? body->handle : -1, true, false);
+    // bodyFrame is open to everyone; a frame outside the table shows no body.
+    if (bodyFrame >= 0 && bodyFrame < Image::kBodyFrames) {
+        if (invincibleTimer > 0) {
+            // Blinking: the body shows on even frames only.
+            if (framesSinceHit % 2 == 0)
+                platform::drawGraphCentred(x, y, 1.0, 0.0, Image::getInstance().body[bodyFrame], true, false);
+        } else {
+            const auto& body = NewImage::getInstance().body[bodyFrame];
+            platform::drawGraphCentred(x, y, 1.0, 0.0, body ? body->handle : -1, true, false);
+        }
     }
 
     // The focused ship shows its hit mark solid; otherwise half transparent.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "actors_support.h"
+#include "app/image.h"
 #include "app/keyboard.h"
 #include "app/pad.h"
 #include "game/player.h"
@@ -243,11 +244,16 @@ TEST_F(PlayerTest, BlinksOnOddFramesWhileInvincible) {
     player.framesSinceHit = 42;
     drawShip(player, {});
     EXPECT_EQ(bodyPixel(), body);
+    for (int frame : {-1, Image::kBodyFrames}) {  // no picture outside the table
+        player.bodyFrame = frame;
+        drawShip(player, {});
+        EXPECT_EQ(bodyPixel(), actortest::argb(255, 0, 0, 0));
+    }
 }
 
 TEST_F(PlayerTest, HitMarkTurnsADegreePerFrameAndIsSolidOnlyWhenFocused) {
     Player player;
-    player.bodyFrame = 5;  // a body picture that does not exist: only the mark shows
+    player.bodyFrame = 5;  // a body picture that is missing: only the mark shows
     player.framesSinceHit = 0;
     drawShip(player, {});
     EXPECT_NEAR(red(kX, kY - 15), 127, 2);  // the bar above the centre, half transparent
