@@ -83,13 +83,13 @@ void writeWav(const std::string& path, int milliseconds) {
     std::fclose(file);
 }
 
-struct SheetSpec {
+struct SheetSize {
     const char* name;
     int w;
     int h;
 };
 
-const SheetSpec kSheets[] = {
+const SheetSize kSheets[] = {
     {"00.small", 16, 16},   {"01.barrier", 28, 30}, {"02.sparkSmall", 38, 38}, {"03.kome", 18, 31},
     {"04.umaibo", 64, 64},  {"05.sparkBig", 76, 76}, {"06.kodama", 32, 32},   {"07.yosei", 54, 54},
     {"08.ring", 36, 36},    {"09.ame", 30, 57},     {"10.tama", 62, 62},      {"11.odama", 108, 108},
@@ -99,19 +99,19 @@ const SheetSpec kSheets[] = {
 
 void writeFixtures() {
     for (int k = 0; k < 19; ++k) {
-        const SheetSpec& spec = kSheets[k];
-        const int width = spec.w * 8;
-        std::vector<uint32_t> pixels(static_cast<std::size_t>(width) * spec.h, argb(255, 255, 255, 255));
+        const SheetSize& sheet = kSheets[k];
+        const int width = sheet.w * 8;
+        std::vector<uint32_t> pixels(static_cast<std::size_t>(width) * sheet.h, argb(255, 255, 255, 255));
         if (k == 0) {
             for (int frame = 0; frame < 8; ++frame)
-                for (int y = 0; y < spec.h; ++y)
-                    for (int x = 0; x < spec.w; ++x) {
-                        uint32_t colour = y < spec.h / 2 ? kSheetTop : kSheetBottom;
+                for (int y = 0; y < sheet.h; ++y)
+                    for (int x = 0; x < sheet.w; ++x) {
+                        uint32_t colour = y < sheet.h / 2 ? kSheetTop : kSheetBottom;
                         if (frame == kSolidColour) colour = kSolidFrame;
-                        pixels[static_cast<std::size_t>(y) * width + frame * spec.w + x] = colour;
+                        pixels[static_cast<std::size_t>(y) * width + frame * sheet.w + x] = colour;
                     }
         }
-        writePng(gWorkDir + "/dat/image/bullet/" + spec.name + ".png", width, spec.h, pixels);
+        writePng(gWorkDir + "/dat/image/bullet/" + sheet.name + ".png", width, sheet.h, pixels);
     }
     std::vector<uint32_t> boss(static_cast<std::size_t>(kBossPictureSize) * kBossPictureSize, 0);
     const int from = (kBossPictureSize - kBossCoreSize) / 2;

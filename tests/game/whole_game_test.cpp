@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "game_test_support.h"
-#include "music/music.h"
 #include "platform/input.h"
 
 namespace {
@@ -108,7 +107,6 @@ TEST(WholeGameTest, SameSongSeedAndScriptGiveTheSameGame) {
 }
 
 TEST(WholeGameTest, EachDemoSongMakesItsBandsFireThroughTheGame) {
-    Music::getInstance();  // the play list is scanned from the data folder by the driver
     for (int song = 0; song < 3; ++song) {
         const GameRun run = playHoldingZ(song, 11, kFramesPerMinute, false, false, true);
         const double minutes = run.fightingFrames / double(kFramesPerMinute);

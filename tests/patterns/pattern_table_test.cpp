@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "game_driver.h"
 #include "game/bullet_manager.h"
 #include "game/new_out.h"
 #include "music/rise_tables.h"
@@ -104,11 +105,11 @@ TEST_F(PatternTableTest, TriggerRule) {
     };
     for (const TriggerCase& c : cases) {
         SCOPED_TRACE(c.what);
-        clearRiseTables();
+        driver::resetAnalysisTables();
         riseCount[static_cast<std::size_t>(c.entry)] = c.count;
         EXPECT_EQ(bandFires(c.threshold, c.band), c.fires);
     }
-    clearRiseTables();
+    driver::resetAnalysisTables();
 }
 
 TEST_F(PatternTableTest, TriggerReadsTheListsThresholdPerBand) {

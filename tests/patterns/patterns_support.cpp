@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "game_driver.h"
 #include "app/parameter.h"
 #include "app/sound.h"
 #include "music/rise_tables.h"
@@ -47,15 +48,6 @@ const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvir
 
 bool kitStarted() { return gKitStarted; }
 
-void clearRiseTables() {
-    spectrum.fill(0.0f);
-    prevSpectrum.fill(0.0f);
-    riseCount.fill(0);
-    risePeak.fill(0);
-    risePeakActive.fill(0);
-    risePeakArm.fill(0);
-}
-
 void stopDrums() {
     for (int b = 0; b < bandCount; ++b) platform::stopSound(Sound::getInstance().effect[b]);
 }
@@ -90,7 +82,7 @@ Fight::Fight() {
     boss().state = BossState::Fighting;
     boss().maxHp = boss().hp = Boss::kFightHp;
     enemyShots = std::make_shared<Shot>();
-    clearRiseTables();
+    driver::resetAnalysisTables();
     stopDrums();
 }
 

@@ -23,8 +23,6 @@ namespace patterntest {
 
 bool kitStarted();
 
-// Clears every rise table, tracker and flag.
-void clearRiseTables();
 // Stops the five drums, so a test sees which ones its bullets start.
 void stopDrums();
 // Whether band b's drum copy is playing.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "game_driver.h"
 #include "app/keyboard.h"
 #include "app/pad.h"
 #include "music/rise_tables.h"
@@ -64,15 +65,6 @@ void inputFrame(std::initializer_list<int> keys) {
     Pad::getInstance().update();
 }
 
-void clearRiseTables() {
-    spectrum.fill(0.0f);
-    prevSpectrum.fill(0.0f);
-    riseCount.fill(0);
-    risePeak.fill(0);
-    risePeakActive.fill(0);
-    risePeakArm.fill(0);
-}
-
 Game::Game() {
     player = std::make_shared<Player>();
     enemyManager = std::make_shared<EnemyManager>();
@@ -81,7 +73,7 @@ Game::Game() {
     newOut = std::make_shared<NewOut>();
     // No song: the analysis tables are the tests' to write.
     musicManager = std::make_shared<MusicManager>(Parameter{});
-    clearRiseTables();
+    driver::resetAnalysisTables();
 }
 
 Game::~Game() {

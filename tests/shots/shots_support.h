@@ -24,8 +24,6 @@ void advanceClock(int ms);
 // loop does.
 void inputFrame(std::initializer_list<int> keys);
 
-// Clears every rise table, tracker and flag.
-void clearRiseTables();
 
 // The actors of one game, made in the game scene's order; the collision
 // world last to be released.
