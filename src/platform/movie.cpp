@@ -18,7 +18,12 @@ namespace platform::detail {
 namespace {
 
 constexpr std::size_t kReadChunk = 4096;
-constexpr uint32_t kMaxPictureSide = 16384;
+// A header may claim any size, and the decoder sets aside three coded
+// frames at once; these bounds keep that within a few hundred megabytes. The
+// coded frame holds the picture at an offset of less than 256 pixels, rounded
+// up to whole 16-pixel blocks, so it never needs more than 256 more.
+constexpr uint32_t kMaxPictureSide = 4096;
+constexpr uint32_t kMaxFrameSide = kMaxPictureSide + 256;
 
 // Pages of an Ogg file held in memory, read from the front.
 class PageReader {
@@ -156,7 +161,8 @@ public:
     bool open() {
         if (!readHeaders()) return false;
         if (info_.pic_width == 0 || info_.pic_height == 0 || info_.pic_width > kMaxPictureSide ||
-            info_.pic_height > kMaxPictureSide || info_.pic_x + info_.pic_width > info_.frame_width ||
+            info_.pic_height > kMaxPictureSide || info_.frame_width > kMaxFrameSide ||
+            info_.frame_height > kMaxFrameSide || info_.pic_x + info_.pic_width > info_.frame_width ||
             info_.pic_y + info_.pic_height > info_.frame_height) {
             return false;
         }

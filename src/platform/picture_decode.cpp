@@ -17,6 +17,11 @@ namespace {
 // that a broken or hostile header asks for.
 constexpr png_uint_32 kMaxSide = 16384;
 constexpr uint64_t kMaxPixels = uint64_t{8192} * 8192;
+// Nor can a file hold more pixels than its bytes make: deflate expands a
+// byte into at most 1032, and a row byte holds at most eight one-bit pixels.
+// A header that claims more is lying, and is refused before the pixels'
+// room is taken.
+constexpr uint64_t kMaxPixelsPerFileByte = 1032 * 8;
 
 // Pictures decoded since the last present, by the bytes they came from. The
 // start-up loads every picture file two or three times (a graph, its hit
@@ -76,7 +81,8 @@ bool decodePicture(const std::vector<uint8_t>& bytes, Picture& picture) {
         return false;
     }
     if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide ||
-        uint64_t{image.width} * image.height > kMaxPixels) {
+        uint64_t{image.width} * image.height > kMaxPixels ||
+        uint64_t{image.width} * image.height > uint64_t{bytes.size()} * kMaxPixelsPerFileByte) {
         png_image_free(&image);
         return false;
     }
