@@ -1,6 +1,8 @@
 #include "platform/detail/audio_mixer.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstring>
 
 namespace platform::detail {
@@ -112,11 +114,63 @@ void Mixer::reset(int outputRate, int bufferFrames) {
         v = Voice{};
         v.serial = serial;
     }
+    renderCount_ = 0;
+    outputFrames_ = 0;
+    heardOutput_ = 0;
     lastRenderFrames_ = 0;
-    lastRenderEnd_ = Clock::now();
+    lastRenderEnd_ = now();
+    serverSampleCount_ = 0;
+    serverSampleNext_ = 0;
+    serverExtra_ = 0.0;
     // A reset only happens with no render running (the device is closed or
     // not yet open), so everything retired can go.
     retired_.clear();
+}
+
+void Mixer::setTimeSource(TimeSource source) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    timeSource_ = std::move(source);
+    lastRenderEnd_ = now();
+}
+
+double Mixer::now() const {
+    if (timeSource_) return timeSource_();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void Mixer::noteServerHeld(double heldFrames) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!(heldFrames >= 0.0)) return;
+    serverSamples_[serverSampleNext_] = heldFrames;
+    serverSampleNext_ = (serverSampleNext_ + 1) % kServerSamples;
+    serverSampleCount_ = std::min(serverSampleCount_ + 1, kServerSamples);
+    std::array<double, kServerSamples> sorted{};
+    std::copy(serverSamples_, serverSamples_ + serverSampleCount_, sorted.begin());
+    std::sort(sorted.begin(), sorted.begin() + serverSampleCount_);
+    // The mean of the middle half: steadier than any one answer, deaf to the
+    // odd wild one.
+    const int from = serverSampleCount_ / 4;
+    const int to = serverSampleCount_ - serverSampleCount_ / 4;
+    double sum = 0.0;
+    for (int i = from; i < to; ++i) sum += sorted[static_cast<std::size_t>(i)];
+    serverExtra_ = std::max(0.0, sum / (to - from));
+}
+
+void Mixer::forgetServerHeld() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    serverSampleCount_ = 0;
+    serverSampleNext_ = 0;
+    serverExtra_ = 0.0;
+}
+
+double Mixer::serverExtraFrames() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return serverExtra_;
+}
+
+uint64_t Mixer::renderCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return renderCount_;
 }
 
 bool Mixer::owns(VoiceRef ref) const {
@@ -155,6 +209,8 @@ bool Mixer::start(const PcmData* pcm, FramePosition start, float gain, bool loop
              static_cast<FramePosition>(outputRate_);
     if (v.step == 0) v.step = 1;
     v.rendered = 0;
+    v.begun = false;
+    v.firstOutput = 0;
     v.gain = gain;
     v.loop = loop;
     v.active = true;
@@ -163,23 +219,34 @@ bool Mixer::start(const PcmData* pcm, FramePosition start, float gain, bool loop
     return true;
 }
 
-uint64_t Mixer::backlogFramesLocked() const {
-    if (bufferFrames_ <= 0) return 0;
-    const double elapsed = std::chrono::duration<double>(Clock::now() - lastRenderEnd_).count();
-    const double played = elapsed * outputRate_;
-    const double left = static_cast<double>(lastRenderFrames_) - played;
-    if (left <= 0.0) return 0;
-    return static_cast<uint64_t>(left);
+double Mixer::backlogFramesLocked(double at) const {
+    if (bufferFrames_ <= 0) return 0.0;
+    const double played = (at - lastRenderEnd_) * outputRate_;
+    return std::max(0.0, static_cast<double>(lastRenderFrames_) - played);
+}
+
+uint64_t Mixer::heardOutputLocked() {
+    const double behind = backlogFramesLocked(now()) + serverExtra_;
+    // Seconds in a double do not hold whole frames exactly; a millionth of a
+    // frame of rounding must not cost a whole frame.
+    const double heard = static_cast<double>(outputFrames_) - behind + 1e-6;
+    const uint64_t frame = heard > 0.0 ? static_cast<uint64_t>(heard) : 0;
+    // A new answer of the server, or a render that came early, may put the
+    // estimate a little behind an earlier one; the listener never goes back.
+    heardOutput_ = std::max(heardOutput_, frame);
+    return heardOutput_;
 }
 
 bool Mixer::heardPosition(VoiceRef ref, FramePosition* heard) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!owns(ref)) return false;
     const Voice& v = voices_[ref.slot];
-    const uint64_t backlog = backlogFramesLocked();
-    const uint64_t heardFrames = v.rendered > backlog ? v.rendered - backlog : 0;
+    const uint64_t listener = heardOutputLocked();
+    uint64_t heardFrames = 0;
+    if (v.begun && listener > v.firstOutput) heardFrames = std::min(listener - v.firstOutput, v.rendered);
+    const bool heardToTheEnd = v.begun && !v.active && !v.loop && heardFrames >= v.rendered;
     // The position is a pure function of the output frames since the start,
-    // so it can be taken back by the device's backlog exactly.
+    // so it can be taken back by what is still unheard exactly.
     const unsigned __int128 raw =
         static_cast<unsigned __int128>(v.startPosition) + static_cast<unsigned __int128>(heardFrames) * v.step;
     const FramePosition length = lengthOf(*v.pcm);
@@ -187,7 +254,7 @@ bool Mixer::heardPosition(VoiceRef ref, FramePosition* heard) {
     if (v.loop) {
         pos = static_cast<FramePosition>(raw % length);
     } else {
-        pos = raw >= length ? 0 : static_cast<FramePosition>(raw);
+        pos = heardToTheEnd || raw >= length ? 0 : static_cast<FramePosition>(raw);
     }
     if (heard) *heard = pos;
     return true;
@@ -272,6 +339,12 @@ void Mixer::render(float* out, int frames) {
             }
         }
         rendering_ = true;
+        for (int k = 0; k < count; ++k) {
+            if (!work_[k].begun) {
+                work_[k].begun = true;
+                work_[k].firstOutput = outputFrames_;
+            }
+        }
     }
     for (int k = 0; k < count; ++k) {
         // A gain of 0 still advances, so a muted song keeps its place.
@@ -289,11 +362,14 @@ void Mixer::render(float* out, int frames) {
         v.position = work_[k].position;
         v.rendered = work_[k].rendered;
         v.active = work_[k].active;
+        v.begun = true;
+        v.firstOutput = work_[k].firstOutput;
     }
     rendering_ = false;
     ++renderCount_;
+    outputFrames_ += static_cast<uint64_t>(frames);
     lastRenderFrames_ = frames;
-    lastRenderEnd_ = Clock::now();
+    lastRenderEnd_ = now();
 }
 
 void Mixer::skip(uint64_t frames) {
@@ -301,6 +377,10 @@ void Mixer::skip(uint64_t frames) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (Voice& v : voices_) {
         if (!v.active) continue;
+        if (!v.begun) {
+            v.begun = true;
+            v.firstOutput = outputFrames_;
+        }
         const FramePosition length = lengthOf(*v.pcm);
         const unsigned __int128 raw =
             static_cast<unsigned __int128>(v.position) + static_cast<unsigned __int128>(frames) * v.step;
@@ -319,6 +399,7 @@ void Mixer::skip(uint64_t frames) {
         }
         v.rendered += frames;
     }
+    outputFrames_ += frames;
 }
 
 }  // namespace platform::detail

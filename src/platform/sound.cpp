@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "platform/detail/audio_mixer.h"
 #include "platform/detail/audio_pcm.h"
+#include "platform/detail/audio_server.h"
 #include "platform/detail/handle_table.h"
 #include "platform/detail/modules.h"
 #include "platform/files.h"
@@ -29,8 +31,21 @@ constexpr int kClockRate = 48000;
 constexpr int kDeviceRate = 48000;
 // About 10.7 ms at 48 kHz: even when the audio back end holds one more
 // buffer than we can see, the play cursor stays within a frame (1/60 s) of
-// what is heard, and the drums land on their beats.
+// what is heard, and the drums land on their beats. Smaller buffers (and
+// shorter server latencies) gave audible dropouts on desktop sound servers.
 constexpr int kDeviceFrames = 512;
+// When the player names no driver (SDL_AUDIODRIVER), the ones that hide the
+// least buffering come first: PipeWire's own, then PulseAudio's, then ALSA,
+// which on a desktop usually goes through the server's plugin and holds the
+// most. A player's choice in the environment wins over this list.
+constexpr const char* kPreferredDrivers = "pipewire,pulseaudio,alsa";
+// The sound server is asked this often how much of our playback it holds;
+// a server that is not ready this soon is not waited for.
+constexpr int kServerPeriodMs = 40;
+constexpr int kServerTimeoutMs = 250;
+// Closing a device that works takes a buffer or two; past this, its thread
+// is taken to be stuck.
+constexpr int kCloseGraceMs = 500;
 
 struct SoundBuffer {
     VoiceRef voice;
@@ -53,6 +68,8 @@ struct AudioState {
     bool running = false;
     bool deviceAllowed = true;
     SDL_AudioDeviceID device = 0;
+    std::string driver;  // SDL's driver behind the device; empty on the clock
+    ServerLatencyWatch server;
     bool clockSynced = false;
     int lastClockMs = 0;
     uint64_t startCounter = 0;
@@ -61,7 +78,9 @@ struct AudioState {
     HandleTable<SoftSoundObject> softSounds{HandleKind::SoftSound};
 
     ~AudioState() {
-        // The device thread reads the mixer; it must stop before the mixer goes.
+        // The device thread and the server's answers reach the mixer; both
+        // must stop before the mixer goes.
+        server.stop();
         if (device != 0) SDL_CloseAudioDevice(device);
     }
 };
@@ -146,6 +165,45 @@ void fillView(const PcmData& pcm, SoftSoundView* view) {
     view->bytes = pcm.bytes.size();
 }
 
+// Starts SDL's audio with our preferred drivers unless the player named one;
+// when none of ours starts, SDL's own order gets its chance.
+bool startAudioDriver() {
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, kPreferredDrivers);
+    bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (!started) started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return started;
+}
+
+// These drivers feed a desktop sound server when one runs (ALSA through its
+// plugin), so the server can tell how much of our sound it still holds.
+bool mayFeedSoundServer(const std::string& driver) {
+    return driver == "pipewire" || driver == "pulseaudio" || driver == "alsa";
+}
+
+void watchSoundServer(AudioState& s) {
+    if (!mayFeedSoundServer(s.driver)) return;
+    Mixer* mixer = &s.mixer;
+    const double rate = mixer->outputRate();
+    s.server.start([mixer, rate](double heldSeconds) { mixer->noteServerHeld(heldSeconds * rate); },
+                   kServerTimeoutMs, kServerPeriodMs);
+}
+
+// SDL's close waits for its device thread. Through a sound server's ALSA
+// plugin, a stream that never started leaves that thread in a write that
+// never returns (seen at a 10 ms server latency), and the game could not
+// quit. The server can end the stream: the write then fails and the thread
+// goes.
+void closeDevice(AudioState& s) {
+    runWithRescue([&] { SDL_CloseAudioDevice(s.device); },
+                  [&] {
+                      if (!s.server.running()) s.server.start(nullptr, kServerTimeoutMs, 60 * 1000);
+                      s.server.endOurStreams(kCloseGraceMs);
+                  },
+                  kCloseGraceMs);
+    s.device = 0;
+}
+
 }  // namespace
 
 bool startAudio() {
@@ -155,8 +213,17 @@ bool startAudio() {
     s.clockSynced = false;
     s.startCounter = 0;
     s.mixer.reset(kClockRate, 0);
+    s.driver.clear();
     if (!s.deviceAllowed) return false;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (!startAudioDriver()) return false;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (!driver || std::strcmp(driver, "dummy") == 0) {
+        // The dummy driver paces its thread with whole-millisecond sleeps and
+        // runs several percent fast; the kit's clock keeps the time of
+        // sounds that nobody hears far better.
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
     SDL_AudioSpec want{};
     want.freq = kDeviceRate;
     want.format = AUDIO_F32SYS;
@@ -174,18 +241,21 @@ bool startAudio() {
     }
     s.mixer.reset(have.freq > 0 ? have.freq : kDeviceRate, have.samples > 0 ? have.samples : kDeviceFrames);
     s.device = device;
+    s.driver = driver;
     SDL_PauseAudioDevice(device, 0);
+    watchSoundServer(s);
     return true;
 }
 
 void endAudio() {
     AudioState& s = state();
     if (!s.running) return;
+    s.driver.clear();
     if (s.device != 0) {
-        SDL_CloseAudioDevice(s.device);  // waits for a callback in progress
-        s.device = 0;
+        closeDevice(s);  // waits for a callback in progress
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    s.server.stop();
     s.mixer.reset(kClockRate, 0);
     s.sounds.clear();
     s.softSounds.clear();
@@ -388,6 +458,13 @@ void setAudioDeviceAllowed(bool allowed) { state().deviceAllowed = allowed; }
 bool audioDeviceOpen() { return state().device != 0; }
 
 int soundMixRate() { return state().mixer.outputRate(); }
+
+const char* soundDriverName() { return state().driver.c_str(); }
+
+double soundServerLatencyMs() {
+    AudioState& s = state();
+    return s.mixer.serverExtraFrames() * 1000.0 / s.mixer.outputRate();
+}
 
 int mixSoundFrames(float* stereo, int frames) {
     AudioState* s = ready();

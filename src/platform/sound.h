@@ -80,12 +80,20 @@ int soundWaveFormat(int sound, WaveFormat* format);
 // shared with the soft sound it was made from); false for a bad handle.
 bool soundSampleView(int sound, SoftSoundView* view);
 // Set before kitStart: false keeps the audio device closed, so sounds run on
-// the kit's clock (the default is true).
+// the kit's clock (the default is true). The dummy driver never opens a
+// device either: sounds that nobody hears keep the kit's time.
 void setAudioDeviceAllowed(bool allowed);
 // true while sounds play on a real (or the dummy) audio device.
 bool audioDeviceOpen();
 // The rate, in frames per second, at which the mixer renders.
 int soundMixRate();
+// SDL's audio driver behind the device ("pipewire", "pulseaudio", "alsa",
+// ...), or "" while sounds run on the kit's clock.
+const char* soundDriverName();
+// Milliseconds that the play cursor holds back, beyond the device's own
+// buffer, for what the desktop sound server said it still holds of our
+// sound; 0 where no server could be asked.
+double soundServerLatencyMs();
 // Without a device: renders `frames` frames of everything playing into
 // `stereo` (interleaved left/right) and advances the sounds by as much.
 // 0 on success, -1 when a device renders instead or the sound system is not

@@ -12,8 +12,8 @@
 // simple and exact.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -40,11 +40,32 @@ public:
     static constexpr int kMaxVoices = 256;
     static constexpr int kChannels = 2;
 
+    // Seconds on a steady clock; the device's buffer drains against it.
+    using TimeSource = std::function<double()>;
+
     // Drops every voice. `bufferFrames` is what the device holds after each
     // render (0 when nothing buffers the output: the clock-driven mode and
-    // the test renders).
+    // the test renders). Forgets what the sound server was said to hold.
     void reset(int outputRate, int bufferFrames);
     int outputRate() const { return outputRate_; }
+    // Replaces the steady clock (an empty function restores it); for tests.
+    void setTimeSource(TimeSource now);
+
+    // ---- the sound server's side (any thread) ----
+
+    // What the sound server said it holds of our output, in output frames.
+    // It comes on top of the device buffer: the device hands our last
+    // buffer on only as the server asks for more, so what the server holds
+    // was rendered before it. Answers are noisy (they land anywhere between
+    // two renders), so the cursor takes the mean of the middle half of the
+    // recent ones.
+    void noteServerHeld(double heldFrames);
+    // Forgets the server's answers: the cursor lags by the device buffer
+    // alone again.
+    void forgetServerHeld();
+    // The frames the cursor now holds back for the server (0 when it has not
+    // been asked).
+    double serverExtraFrames();
 
     // ---- the game's thread ----
 
@@ -58,9 +79,10 @@ public:
     bool stop(VoiceRef ref, FramePosition* heard);
     bool isActive(VoiceRef ref);
     // The position that the listener hears now: the rendered position less
-    // what the device still holds unplayed. A looping voice wraps back to 0;
-    // a voice that has been heard to its end reads 0. false when the
-    // reference no longer names the caller's voice.
+    // what the device and the sound server still hold unplayed. It never
+    // goes back while the voice plays; a looping voice wraps back to 0; a
+    // voice that has been heard to its end reads 0. false when the reference
+    // no longer names the caller's voice.
     bool heardPosition(VoiceRef ref, FramePosition* heard);
     void setGain(VoiceRef ref, float gain);
     // Keeps the last reference to PCM that a voice may still be reading
@@ -78,27 +100,39 @@ public:
     // Advances every playing voice by `frames` output frames without
     // producing sound: the clock-driven mode when there is no device.
     void skip(uint64_t frames);
+    // How many renders have run since the last reset (the device's sign of
+    // life).
+    uint64_t renderCount();
 
 private:
+    // Every voice is placed on one count of output frames, the frames that
+    // have gone to the device since the reset. The listener hears frame
+    // `heardOutput` of that count now; a voice that began at `firstOutput`
+    // and has rendered `rendered` frames is heard at the difference, and once
+    // the listener is past its last frame, a voice that ended reads 0.
     struct Voice {
         const PcmData* pcm = nullptr;
         FramePosition position = 0;  // next frame to render
         FramePosition startPosition = 0;
         FramePosition step = 0;  // source frames per output frame
         uint64_t rendered = 0;   // output frames rendered since the start
+        uint64_t firstOutput = 0;  // output frame of its first rendered frame
         float gain = 1.0f;
         bool loop = false;
         bool active = false;
+        bool begun = false;  // rendered (or skipped) at least once
         uint32_t serial = 0;
     };
     struct Retired {
         std::shared_ptr<const PcmData> pcm;
         uint64_t renderCount;
     };
-    using Clock = std::chrono::steady_clock;
+    static constexpr int kServerSamples = 31;  // about 1.2 s of answers
 
     bool owns(VoiceRef ref) const;
-    uint64_t backlogFramesLocked() const;
+    double now() const;
+    double backlogFramesLocked(double at) const;
+    uint64_t heardOutputLocked();
     static void mixOne(Voice& v, float* out, int frames);
 
     std::mutex mutex_;
@@ -108,8 +142,15 @@ private:
     int nextSlot_ = 0;
     bool rendering_ = false;
     uint64_t renderCount_ = 0;
-    Clock::time_point lastRenderEnd_{};
+    uint64_t outputFrames_ = 0;  // frames rendered (or skipped) since the reset
+    uint64_t heardOutput_ = 0;   // the latest answer, so that none goes back
+    double lastRenderEnd_ = 0.0;
     int lastRenderFrames_ = 0;
+    double serverSamples_[kServerSamples] = {};
+    int serverSampleCount_ = 0;
+    int serverSampleNext_ = 0;
+    double serverExtra_ = 0.0;
+    TimeSource timeSource_;
     std::vector<Retired> retired_;
 
     // Used by the rendering side only.

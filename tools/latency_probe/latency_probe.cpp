@@ -1,0 +1,407 @@
+// How far the play cursor runs ahead of what leaves the desktop sound server.
+//
+// The probe plays a loop with a click every 500 ms through the kit into a
+// null sink of its own (made for the run and removed afterwards, or the
+// server's default sink where no null sink can be made), records the sink's
+// monitor through the pulse protocol with a time stamp on every block, and
+// reads the play cursor every 5 ms. For each click, the moment the cursor
+// passed it is set against the moment the click came out of the monitor; the
+// difference is the lead. Every SDL driver named (or pipewire, pulseaudio,
+// alsa) is measured in turn, each through a fresh start of the kit.
+//
+//   latency_probe [--seconds N] [driver ...]
+//
+// It prints, per driver, the lead of the cursor as the game reads it and of
+// the cursor without the server's share (what the device buffer alone gives),
+// both against the server's own timing of the monitor, and the lead against
+// the monitor's earliest arrival as a check on that timing.
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/kit.h"
+#include "platform/sound.h"
+
+namespace {
+
+constexpr int kSongRate = 48000;
+constexpr int kClickEvery = kSongRate / 2;  // 500 ms
+constexpr int kClickFrames = 96;            // 2 ms
+constexpr int kSongClicks = 8;              // a 4-second loop
+constexpr int kRecordRate = 48000;
+constexpr double kClickLevel = 0.25;  // the monitor sees a click above this
+constexpr double kWarmUpSeconds = 1.5;  // the server's figures settle first
+
+double nowSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// ---- the server: a null sink and its monitor, recorded ----
+
+struct Server {
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    pa_stream* record = nullptr;
+    std::string oldDefaultSink;
+    std::string sink;
+    uint32_t module = PA_INVALID_INDEX;
+    bool done = false;  // set by an operation's callback
+
+    // What the monitor gave, kept by its thread (guarded by `mutex`).
+    struct Block {
+        int64_t first;     // index of its first frame in the whole recording
+        int64_t frames;
+        double arrived;    // when it reached us
+        double played;     // when its first frame left the sink, by the server's timing
+    };
+    std::mutex mutex;
+    std::vector<Block> blocks;
+    std::vector<int64_t> onsets;  // frame indices of the clicks
+    int64_t recorded = 0;
+    int64_t quietSince = -1;
+};
+
+void signalLoop(pa_context*, void* user) { pa_threaded_mainloop_signal(static_cast<Server*>(user)->loop, 0); }
+
+// Runs `op` to its end with the loop locked.
+void waitFor(Server& s, pa_operation* op) {
+    if (!op) return;
+    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(s.loop);
+    pa_operation_unref(op);
+}
+
+void onServerInfo(pa_context*, const pa_server_info* info, void* user) {
+    auto* s = static_cast<Server*>(user);
+    if (info && info->default_sink_name) s->oldDefaultSink = info->default_sink_name;
+    pa_threaded_mainloop_signal(s->loop, 0);
+}
+
+void onModule(pa_context*, uint32_t index, void* user) {
+    auto* s = static_cast<Server*>(user);
+    s->module = index;
+    pa_threaded_mainloop_signal(s->loop, 0);
+}
+
+void onDone(pa_context*, int, void* user) { pa_threaded_mainloop_signal(static_cast<Server*>(user)->loop, 0); }
+
+void onStreamState(pa_stream*, void* user) { pa_threaded_mainloop_signal(static_cast<Server*>(user)->loop, 0); }
+
+// Every block of the monitor. The server's timing says when its first frame
+// left the sink: now, less what the record stream holds (for a monitor, the
+// sink's own latency is taken off). Clicks are kept as frame indices; the
+// time of each comes from a clock fitted to all the blocks afterwards.
+void onRecord(pa_stream* stream, size_t, void* user) {
+    auto* s = static_cast<Server*>(user);
+    const double now = nowSeconds();
+    while (pa_stream_readable_size(stream) > 0) {
+        const void* data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
+        pa_usec_t latency = 0;
+        int negative = 0;
+        double played = now;
+        if (pa_stream_get_latency(stream, &latency, &negative) == 0) {
+            played = now - (negative ? -1.0 : 1.0) * static_cast<double>(latency) / 1e6;
+        }
+        const auto frames = static_cast<int64_t>(bytes / sizeof(float));
+        {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            s->blocks.push_back({s->recorded, frames, now, played});
+            const auto* x = static_cast<const float*>(data);  // null for a hole
+            for (int64_t i = 0; x && i < frames; ++i) {
+                const int64_t n = s->recorded + i;
+                if (std::fabs(x[i]) >= kClickLevel) {
+                    // A click starts after at least 100 ms of quiet.
+                    if (s->quietSince >= 0 && n - s->quietSince > kRecordRate / 10) s->onsets.push_back(n);
+                    s->quietSince = -1;
+                } else if (s->quietSince < 0) {
+                    s->quietSince = n;
+                }
+            }
+            s->recorded += frames;
+        }
+        pa_stream_drop(stream);
+    }
+}
+
+// The time the monitor's frame 0 left the sink, from the blocks of one
+// driver's run: by the server's timing (the median over the blocks, with its
+// spread), and by the earliest arrival (no frame arrives before it is
+// played, so the block that came quickest bounds them all).
+struct MonitorClock {
+    double byServer = 0.0;
+    double spreadMs = 0.0;  // between the quartiles of the server's timing
+    double byArrival = 0.0;
+};
+
+MonitorClock fitClock(const std::vector<Server::Block>& blocks) {
+    MonitorClock c;
+    std::vector<double> server;
+    c.byArrival = 1e300;
+    for (const Server::Block& b : blocks) {
+        server.push_back(b.played - static_cast<double>(b.first) / kRecordRate);
+        c.byArrival = std::min(c.byArrival, b.arrived - static_cast<double>(b.first + b.frames) / kRecordRate);
+    }
+    if (server.empty()) return c;
+    std::sort(server.begin(), server.end());
+    c.byServer = server[server.size() / 2];
+    c.spreadMs = (server[server.size() * 3 / 4] - server[server.size() / 4]) * 1000.0;
+    return c;
+}
+
+bool connectServer(Server& s) {
+    s.loop = pa_threaded_mainloop_new();
+    s.context = pa_context_new(pa_threaded_mainloop_get_api(s.loop), "latency probe");
+    pa_context_set_state_callback(s.context, signalLoop, &s);
+    if (pa_context_connect(s.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+    pa_threaded_mainloop_lock(s.loop);
+    pa_threaded_mainloop_start(s.loop);
+    pa_context_state_t state;
+    while ((state = pa_context_get_state(s.context)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state)) {
+        pa_threaded_mainloop_wait(s.loop);
+    }
+    if (state != PA_CONTEXT_READY) {
+        pa_threaded_mainloop_unlock(s.loop);
+        return false;
+    }
+    std::printf("server: %s %s\n", pa_context_get_server(s.context) ? pa_context_get_server(s.context) : "?",
+                pa_context_is_local(s.context) ? "(local)" : "");
+    waitFor(s, pa_context_get_server_info(s.context, onServerInfo, &s));
+
+    // A null sink of our own, so nothing else plays into what we record and
+    // no sound card adds its own buffer.
+    waitFor(s, pa_context_load_module(s.context, "module-null-sink",
+                                      "sink_name=latency_probe sink_properties=device.description=latency_probe",
+                                      onModule, &s));
+    if (s.module != PA_INVALID_INDEX) {
+        s.sink = "latency_probe";
+        waitFor(s, pa_context_set_default_sink(s.context, s.sink.c_str(), onDone, &s));
+        std::printf("sink: a null sink of our own (the default sink while we measure)\n");
+    } else {
+        s.sink = s.oldDefaultSink;
+        std::printf("sink: no null sink could be made; measuring at the default sink %s\n", s.sink.c_str());
+    }
+
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRecordRate, 1};
+    pa_buffer_attr attr;
+    std::memset(&attr, 0xff, sizeof attr);
+    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(2000, &spec));  // 2 ms blocks
+    const std::string monitor = s.sink + ".monitor";
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                                      PA_STREAM_AUTO_TIMING_UPDATE);
+    // A sink just made may take a moment to show its monitor.
+    bool ok = false;
+    for (int attempt = 0; attempt < 20 && !ok; ++attempt) {
+        if (s.record) {
+            pa_stream_disconnect(s.record);
+            pa_stream_unref(s.record);
+            pa_threaded_mainloop_unlock(s.loop);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            pa_threaded_mainloop_lock(s.loop);
+        }
+        s.record = pa_stream_new(s.context, "latency probe monitor", &spec, nullptr);
+        pa_stream_set_state_callback(s.record, onStreamState, &s);
+        pa_stream_set_read_callback(s.record, onRecord, &s);
+        ok = pa_stream_connect_record(s.record, monitor.c_str(), &attr, flags) == 0;
+        while (ok) {
+            const pa_stream_state_t st = pa_stream_get_state(s.record);
+            if (st == PA_STREAM_READY) break;
+            if (!PA_STREAM_IS_GOOD(st)) ok = false;
+            else pa_threaded_mainloop_wait(s.loop);
+        }
+    }
+    pa_threaded_mainloop_unlock(s.loop);
+    if (!ok) std::printf("the monitor %s cannot be recorded\n", monitor.c_str());
+    return ok;
+}
+
+void closeServer(Server& s) {
+    if (!s.loop) return;
+    pa_threaded_mainloop_lock(s.loop);
+    if (s.record) {
+        pa_stream_disconnect(s.record);
+        pa_stream_unref(s.record);
+    }
+    if (pa_context_get_state(s.context) == PA_CONTEXT_READY) {
+        if (!s.oldDefaultSink.empty() && s.module != PA_INVALID_INDEX) {
+            waitFor(s, pa_context_set_default_sink(s.context, s.oldDefaultSink.c_str(), onDone, &s));
+        }
+        if (s.module != PA_INVALID_INDEX) waitFor(s, pa_context_unload_module(s.context, s.module, onDone, &s));
+    }
+    pa_context_disconnect(s.context);
+    pa_threaded_mainloop_unlock(s.loop);
+    pa_threaded_mainloop_stop(s.loop);
+    pa_context_unref(s.context);
+    pa_threaded_mainloop_free(s.loop);
+    s.loop = nullptr;
+}
+
+// ---- the kit's side: the click loop and the cursor ----
+
+int makeClickSong() {
+    const int frames = kClickEvery * kSongClicks;
+    std::vector<int16_t> pcm(static_cast<size_t>(frames) * 2, 0);
+    for (int k = 0; k < kSongClicks; ++k) {
+        for (int i = 0; i < kClickFrames; ++i) {
+            const int16_t v = (i / 12) % 2 == 0 ? 26000 : -26000;  // a 2 kHz square burst
+            pcm[2 * static_cast<size_t>(k * kClickEvery + i)] = v;
+            pcm[2 * static_cast<size_t>(k * kClickEvery + i) + 1] = v;
+        }
+    }
+    platform::WaveFormat f;
+    f.channels = 2;
+    f.samplesPerSecond = kSongRate;
+    f.bitsPerSample = 16;
+    f.blockAlign = 4;
+    f.bytesPerSecond = kSongRate * 4;
+    const int soft = platform::makeSoftSound(f, pcm.data(), pcm.size() * sizeof(int16_t));
+    const int sound = platform::makeSoundFromSoftSound(soft, 3);
+    platform::deleteSoftSound(soft);
+    return sound;
+}
+
+struct CursorSample {
+    double time;
+    int64_t frame;  // unwrapped over the loop's rounds
+    double serverMs;
+};
+
+struct Figures {
+    std::vector<double> leads, rawLeads;
+    double serverMs = 0.0;
+};
+
+void printFigures(const char* what, std::vector<double> v) {
+    if (v.empty()) {
+        std::printf("    %-26s no click matched\n", what);
+        return;
+    }
+    std::sort(v.begin(), v.end());
+    double sum = 0.0;
+    for (double x : v) sum += x;
+    std::printf("    %-26s %6.1f ms (min %.1f, median %.1f, max %.1f; %zu clicks)\n", what, sum / v.size(), v.front(),
+                v[v.size() / 2], v.back(), v.size());
+}
+
+void measureDriver(Server& server, const std::string& driver, double seconds) {
+    setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    if (platform::kitStart() != 0) {
+        std::printf("%s: the kit did not start\n", driver.c_str());
+        return;
+    }
+    const std::string opened = platform::soundDriverName();
+    if (opened != driver) {
+        std::printf("%s: not available here (sounds %s)\n", driver.c_str(),
+                    opened.empty() ? "run on the kit's clock" : ("went to " + opened).c_str());
+        platform::kitEnd();
+        return;
+    }
+    const int song = makeClickSong();
+    {
+        std::lock_guard<std::mutex> lock(server.mutex);
+        server.onsets.clear();
+        server.blocks.clear();
+    }
+    platform::playSound(song, platform::PlayMode::Loop, true);
+    const double start = nowSeconds();
+    std::vector<CursorSample> samples;
+    const int64_t loopFrames = static_cast<int64_t>(kClickEvery) * kSongClicks;
+    int64_t rounds = 0, last = 0;
+    while (nowSeconds() - start < seconds) {
+        const int64_t at = platform::soundPlayCursorBytes(song) / 4;
+        if (at + loopFrames / 2 < last) ++rounds;  // the loop started again
+        last = at;
+        samples.push_back({nowSeconds(), rounds * loopFrames + at, platform::soundServerLatencyMs()});
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    platform::stopSound(song);
+    const auto begun = std::chrono::steady_clock::now();
+    platform::kitEnd();
+    const double endMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last clicks reach the monitor
+
+    std::vector<int64_t> onsetFrames;
+    MonitorClock clock;
+    {
+        std::lock_guard<std::mutex> lock(server.mutex);
+        onsetFrames = server.onsets;
+        clock = fitClock(server.blocks);
+    }
+    Figures fig;
+    std::vector<double> arrivalLeads;
+    double serverSum = 0.0;
+    int serverCount = 0;
+    // The cursor passes click k between two readings; the time it did so is
+    // taken from the later reading, less the frames it had gone past.
+    for (size_t i = 1; i < samples.size(); ++i) {
+        const CursorSample& a = samples[i - 1];
+        const CursorSample& b = samples[i];
+        if (b.time - start < kWarmUpSeconds) continue;
+        serverSum += b.serverMs;
+        ++serverCount;
+        for (int64_t c = (a.frame / kClickEvery + 1) * kClickEvery; c <= b.frame; c += kClickEvery) {
+            if (c <= a.frame) continue;
+            const double passed = b.time - static_cast<double>(b.frame - c) / kSongRate;
+            double best = 1e9;
+            int64_t bestFrame = 0;
+            for (int64_t n : onsetFrames) {
+                const double t = clock.byServer + static_cast<double>(n) / kRecordRate;
+                if (std::fabs(t - passed) < std::fabs(best)) {
+                    best = t - passed;
+                    bestFrame = n;
+                }
+            }
+            if (std::fabs(best) > 0.2) continue;  // no click heard near it
+            fig.leads.push_back(best * 1000.0);
+            fig.rawLeads.push_back(best * 1000.0 + b.serverMs);
+            arrivalLeads.push_back((clock.byArrival + static_cast<double>(bestFrame) / kRecordRate - passed) * 1000.0);
+        }
+    }
+    std::printf("%s (rate %d Hz; the monitor's timing spreads over %.2f ms):\n", driver.c_str(),
+                platform::soundMixRate(), clock.spreadMs);
+    printFigures("lead of the cursor:", fig.leads);
+    printFigures("without the server's share:", fig.rawLeads);
+    printFigures("by the monitor's arrival:", arrivalLeads);
+    std::printf("    server's share held back:  %.1f ms on average; kitEnd took %.0f ms\n",
+                serverCount ? serverSum / serverCount : 0.0, endMs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 8.0;
+    std::vector<std::string> drivers;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+            seconds = std::max(3.0, std::atof(argv[++i]));
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("usage: latency_probe [--seconds N] [driver ...]   (default: pipewire pulseaudio alsa)\n");
+            return 0;
+        } else {
+            drivers.push_back(argv[i]);
+        }
+    }
+    if (drivers.empty()) drivers = {"pipewire", "pulseaudio", "alsa"};
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+
+    Server server;
+    if (!connectServer(server)) {
+        std::printf("no sound server that speaks the pulse protocol could be reached\n");
+        closeServer(server);
+        return 1;
+    }
+    for (const std::string& d : drivers) measureDriver(server, d, seconds);
+    closeServer(server);
+    return 0;
+}
