@@ -1,8 +1,9 @@
 // Reads every data file once from plain files and once from an LZ archive of
 // the same folder, through files by path as the game does, and prints the
-// ratio of the two times. The archive path should cost at most 3x the plain
-// one. The folder is the stand-in data ($GAME_DATA_DIR/dat) when it has been
-// made, else a comparable folder generated here.
+// ratio of the two times: the archive path should cost at most 3x the plain
+// one. Beside it the plain files opened past the layer: through the layer
+// they should cost at most 1.5x that. The folder is one generated here, and
+// then the stand-in data ($GAME_DATA_DIR/dat) when it has been made.
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,22 +84,13 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-}  // namespace
-
-int main() {
-    std::vector<archive_pack::PackFile> files;
-    const char* dataDir = std::getenv("GAME_DATA_DIR");
-    std::string source = "generated";
-    if (dataDir && fs::exists(fs::path(dataDir) / "dat/.complete")) {
-        source = std::string(dataDir) + "/dat";
-        archive_pack::collectFolder(source, files);
-    }
-    if (files.empty()) files = generatedFolder();
+// Packs `files` into two folders (plain/dat/..., and packed/dat.DXA alone),
+// reads them through the layer in turns, and prints the figures. False when
+// the two passes read different byte counts.
+bool measure(const std::string& source, std::vector<archive_pack::PackFile> files) {
     files.erase(std::remove_if(files.begin(), files.end(),
                                [](const archive_pack::PackFile& f) { return f.path.back() == '/' || f.path == ".complete"; }),
                 files.end());
-
-    // Two folders of the same files: plain/dat/..., and packed/dat.DXA alone.
     char pattern[] = "/tmp/bench_archive_XXXXXX";
     const fs::path root = ::mkdtemp(pattern);
     for (const auto& f : files) writeFile(root / "plain/dat" / f.path, f.data);
@@ -114,7 +106,7 @@ int main() {
     const fs::path old = fs::current_path();
     std::vector<double> plainTimes, archiveTimes, directTimes;
     uint64_t plainBytes = 0, archiveBytes = 0;
-    const int rounds = 7;
+    const int rounds = std::getenv("BENCH_ROUNDS") ? std::max(1, std::atoi(std::getenv("BENCH_ROUNDS"))) : 9;
     for (int round = 0; round < rounds; ++round) {
         fs::current_path(root / "plain");
         plainTimes.push_back(secondsToRead(paths, &plainBytes));
@@ -129,16 +121,35 @@ int main() {
     const double fromArchive = median(archiveTimes);
     const double direct = median(directTimes);
     const double ratio = fromArchive / plain;
+    const double layer = plain / direct;
     std::printf("source: %s\n", source.c_str());
-    std::printf("files: %zu, bytes: %llu (archive %zu bytes, LZ)\n", files.size(),
+    std::printf("  files: %zu, bytes: %llu (archive %zu bytes, LZ)\n", files.size(),
                 static_cast<unsigned long long>(plainBytes), packed.bytes.size());
-    std::printf("plain files:  %.2f ms per pass (median of %d)\n", plain * 1000, rounds);
-    std::printf("LZ archive:   %.2f ms per pass (median of %d)\n", fromArchive * 1000, rounds);
-    std::printf("(plain files without the layer: %.2f ms; archive/that: %.2f)\n", direct * 1000, fromArchive / direct);
-    std::printf("ratio archive/plain: %.2f (goal: at most 3.00) %s\n", ratio, ratio <= 3.0 ? "OK" : "ABOVE GOAL");
+    std::printf("  plain files:  %.2f ms per pass (median of %d)\n", plain * 1000, rounds);
+    std::printf("  LZ archive:   %.2f ms per pass (median of %d)\n", fromArchive * 1000, rounds);
+    std::printf("  plain files without the layer: %.2f ms\n", direct * 1000);
+    std::printf("  ratio archive/plain: %.2f (goal: at most 3.00) %s\n", ratio, ratio <= 3.0 ? "OK" : "ABOVE GOAL");
+    std::printf("  ratio plain through the layer/without it: %.2f (goal: at most 1.50) %s\n", layer,
+                layer <= 1.5 ? "OK" : "ABOVE GOAL");
     if (plainBytes != archiveBytes) {
-        std::printf("byte counts differ\n");
-        return 1;
+        std::printf("  byte counts differ\n");
+        return false;
     }
-    return 0;
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    // The generated folder always; the stand-in data too when it has been
+    // made.
+    bool ok = measure("generated", generatedFolder());
+    const char* dataDir = std::getenv("GAME_DATA_DIR");
+    if (dataDir && fs::exists(fs::path(dataDir) / "dat/.complete")) {
+        std::vector<archive_pack::PackFile> files;
+        const std::string source = std::string(dataDir) + "/dat";
+        archive_pack::collectFolder(source, files);
+        if (!files.empty()) ok = measure(source, std::move(files)) && ok;
+    }
+    return ok ? 0 : 1;
 }

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace archive {
 namespace {
 
@@ -87,18 +91,23 @@ ArchiveKey fallbackArchiveKey() {
 
 void scrambleXor(void* buffer, uint64_t length, uint64_t position, const ArchiveKey& key) {
     auto* p = static_cast<uint8_t*>(buffer);
-    std::size_t k = static_cast<std::size_t>(position % ArchiveKeyLength);
-    // Twelve bytes at a time once aligned to the key: the same XOR, fewer
-    // index wraps.
+    // The key laid out four times from the buffer's first byte: 48 bytes,
+    // six whole words, so the bulk goes a word at a time.
+    uint8_t pattern[4 * ArchiveKeyLength];
+    const std::size_t first = static_cast<std::size_t>(position % ArchiveKeyLength);
+    for (std::size_t i = 0; i < sizeof pattern; ++i) pattern[i] = key[(first + i) % ArchiveKeyLength];
+    uint64_t words[sizeof pattern / 8];
+    std::memcpy(words, pattern, sizeof pattern);
     uint64_t i = 0;
-    for (; i < length && k != 0; ++i) {
-        p[i] ^= key[k];
-        if (++k == ArchiveKeyLength) k = 0;
+    for (; i + sizeof pattern <= length; i += sizeof pattern) {
+        for (std::size_t w = 0; w < sizeof pattern / 8; ++w) {
+            uint64_t v;
+            std::memcpy(&v, p + i + w * 8, 8);
+            v ^= words[w];
+            std::memcpy(p + i + w * 8, &v, 8);
+        }
     }
-    for (; i + ArchiveKeyLength <= length; i += ArchiveKeyLength) {
-        for (std::size_t j = 0; j < ArchiveKeyLength; ++j) p[i + j] ^= key[j];
-    }
-    for (std::size_t j = 0; i < length; ++i, ++j) p[i] ^= key[j];
+    for (std::size_t j = 0; i < length; ++i, ++j) p[i] ^= pattern[j];
 }
 
 bool readLzHead(const uint8_t* block, std::size_t available, LzBlockHead& head) {
@@ -115,17 +124,14 @@ int64_t lzDecodedSize(const uint8_t* block, std::size_t available) {
     return head.decodedSize;
 }
 
-int64_t lzDecode(const uint8_t* block, std::size_t available, uint8_t* out, std::size_t capacity) {
-    LzBlockHead head;
-    if (!readLzHead(block, available, head)) return -1;
-    if (head.encodedSize < kLzHeadSize || head.encodedSize > available) return -1;
-    const uint8_t escape = head.escape;
-    const uint8_t* p = block + kLzHeadSize;
-    const uint8_t* const end = block + head.encodedSize;
-    const bool write = out != nullptr;
-    std::size_t produced = 0;
-    std::size_t previousBack = 0;
+namespace {
 
+// Checked decoding, token by token: the end of a block and blocks that break
+// the format. `produced` and `previousBack` carry on from where the fast loop
+// stopped.
+int64_t lzDecodeChecked(const uint8_t* p, const uint8_t* const end, uint8_t escape, uint8_t* out,
+                        std::size_t capacity, std::size_t produced, std::size_t previousBack) {
+    const bool write = out != nullptr;
     while (p < end) {
         if (*p != escape) {
             // A run of literals up to the next escape byte: short runs are
@@ -189,12 +195,7 @@ int64_t lzDecode(const uint8_t* block, std::size_t available, uint8_t* out, std:
         if (write) {
             uint8_t* dst = out + produced;
             const uint8_t* src = dst - back;
-            if (back >= 8 && length <= 64 && capacity - produced >= length + 8) {
-                // Short copy 8 bytes at a time; the last chunk may spill up to
-                // 7 bytes past the copy, inside the buffer, where later
-                // output overwrites them.
-                for (std::size_t i = 0; i < length; i += 8) std::memcpy(dst + i, src + i, 8);
-            } else if (back >= length) {
+            if (back >= length) {
                 std::memcpy(dst, src, length);
             } else {
                 // The source overlaps the output: grow the copied stretch by
@@ -210,6 +211,96 @@ int64_t lzDecode(const uint8_t* block, std::size_t available, uint8_t* out, std:
         produced += length;
     }
     return static_cast<int64_t>(produced);
+}
+
+// The offset of the first byte equal to `escape` among the 16 at `p`, or 16.
+inline unsigned firstEscape(const uint8_t* p, uint8_t escape) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(escape)))));
+    return mask == 0 ? 16u : static_cast<unsigned>(__builtin_ctz(mask));
+#else
+    for (unsigned i = 0; i < 16; ++i)
+        if (p[i] == escape) return i;
+    return 16u;
+#endif
+}
+
+}  // namespace
+
+int64_t lzDecode(const uint8_t* block, std::size_t available, uint8_t* out, std::size_t capacity) {
+    LzBlockHead head;
+    if (!readLzHead(block, available, head)) return -1;
+    if (head.encodedSize < kLzHeadSize || head.encodedSize > available) return -1;
+    const uint8_t escape = head.escape;
+    const uint8_t* p = block + kLzHeadSize;
+    const uint8_t* const end = block + head.encodedSize;
+    std::size_t produced = 0;
+    std::size_t previousBack = 0;
+    if (out) {
+        // The fast loop takes a run of literals and the token after it in
+        // one step, with few branches: the tokens are short and many. It
+        // reads up to 32 bytes ahead and writes up to 32 bytes past a copy,
+        // so it runs only while both sides have that much room; the output
+        // it spills into ends at the size the block promises, and the
+        // following tokens overwrite it. The checked loop does the rest.
+        constexpr std::size_t kSpill = 32;
+        static constexpr uint32_t kDistanceMask[4] = {0xFFu, 0xFFFFu, 0xFFFFFFu, 0u};
+        static constexpr uint8_t kDistanceBytes[4] = {1, 2, 3, 0};
+        const std::size_t room = std::min<std::size_t>(capacity, head.decodedSize);
+        while (end - p >= 32 && room - produced >= 4 * kSpill) {
+            const unsigned run = firstEscape(p, escape);
+            std::memcpy(out + produced, p, 8);
+            std::memcpy(out + produced + 8, p + 8, 8);
+            p += run;
+            produced += run;
+            if (run == 16) continue;
+            uint8_t* dst = out + produced;
+            const uint8_t c = p[1];
+            if (c == escape) {
+                *dst = escape;
+                p += 2;
+                ++produced;
+                continue;
+            }
+            const unsigned k = c > escape ? c - 1u : c;
+            const uint8_t* q = p + 2;
+            const unsigned extended = (k >> 2) & 1u;
+            const std::size_t length = ((k >> 3) | (static_cast<std::size_t>(q[0]) << 5) * extended) + 4;
+            q += extended;
+            const unsigned kind = k & 3u;
+            const uint32_t distance = (static_cast<uint32_t>(q[0]) | (static_cast<uint32_t>(q[1]) << 8) |
+                                       (static_cast<uint32_t>(q[2]) << 16)) & kDistanceMask[kind];
+            // Kind 3 repeats the previous distance, one further back.
+            const std::size_t repeat = std::size_t{0} - static_cast<std::size_t>(kind == 3);
+            const std::size_t back = (((previousBack + 1) & repeat) | ((std::size_t{distance} + 1) & ~repeat));
+            q += kDistanceBytes[kind];
+            if (back > produced) return -1;
+            if (length + kSpill > room - produced) break;  // near the end: the checked loop copies exactly
+            previousBack = back;
+            p = q;
+            const uint8_t* src = dst - back;
+            if (back >= 8) {
+                // Almost every copy is 16 bytes or shorter; eight bytes at a
+                // time also read what the last few tokens wrote without
+                // waiting for it.
+                std::memcpy(dst, src, 8);
+                std::memcpy(dst + 8, src + 8, 8);
+                for (std::size_t i = 16; i < length; i += 8) std::memcpy(dst + i, src + i, 8);
+            } else {
+                // A period under 8 bytes: its first 8 bytes one by one, then
+                // 8 bytes at a time from a whole number of periods back
+                // (8 to 14 bytes, never past the period before the copy).
+                static constexpr uint8_t kPeriodOver8[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+                for (std::size_t i = 0; i < 8; ++i) dst[i] = src[i];
+                const std::size_t period = kPeriodOver8[back];
+                for (std::size_t i = 8; i < length; i += 8) std::memcpy(dst + i, dst + i - period, 8);
+            }
+            produced += length;
+        }
+    }
+    return lzDecodeChecked(p, end, escape, out, capacity, produced, previousBack);
 }
 
 }  // namespace archive

@@ -1,6 +1,8 @@
 #include "archive/archive_paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,8 @@
 #include <array>
 #include <ctime>
 #include <map>
+#include <unordered_map>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -60,85 +64,347 @@ std::string joinDisk(const std::string& directory, const std::string& name) {
     return directory == "/" ? "/" + name : directory + "/" + name;
 }
 
-bool isRegularFile(const std::string& path) {
+enum class Kind { Unknown, File, Directory };
+
+Kind kindOnDisk(const std::string& path) {
     struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-bool isDirectory(const std::string& path) {
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0) return Kind::Unknown;
+    return S_ISREG(st.st_mode) ? Kind::File : S_ISDIR(st.st_mode) ? Kind::Directory : Kind::Unknown;
 }
 
-// Names of a disk directory by their lower-case form, kept while the
-// directory stays unchanged. Every open of a file outside any archive looks
-// for archive names in each directory above it, so reading them again each
-// time would cost a directory listing per level and file.
-struct DirectoryNames {
+// Names of a disk directory by their lower-case form, with what each is,
+// kept while the directory stays unchanged. Every open of a file outside
+// any archive looks for archive names in each directory above it; with the
+// listing kept, a level costs one look at the directory instead of a failed
+// open, a listing and a look at the next directory.
+struct NameOnDisk {
+    std::string name;
+    Kind kind = Kind::Unknown;  // Unknown: ask the disk (a link, or a type the listing did not say)
+};
+// What a directory was when it was listed.
+struct Stamp {
     dev_t device = 0;
     ino_t inode = 0;
     timespec modified{};
     timespec changed{};
-    std::map<std::string, std::vector<std::string>> byLowerName;
 };
-std::map<std::string, DirectoryNames> directoryNames;
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool operator==(const Stamp& a, const Stamp& b) {
+    return a.device == b.device && a.inode == b.inode && sameTime(a.modified, b.modified) &&
+           sameTime(a.changed, b.changed);
+}
+Stamp stampOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_mtim, st.st_ctim}; }
 
-std::string lowerCopy(const char* name) {
+// A handle on a directory itself, so that it is looked at without walking
+// its path again.
+struct DirectoryHandle {
+    int fd = -1;
+    DirectoryHandle() = default;
+    explicit DirectoryHandle(int f) : fd(f) {}
+    DirectoryHandle(DirectoryHandle&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    DirectoryHandle& operator=(DirectoryHandle&& other) noexcept {
+        if (this != &other) {
+            if (fd >= 0) ::close(fd);
+            fd = std::exchange(other.fd, -1);
+        }
+        return *this;
+    }
+    ~DirectoryHandle() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+struct DirectoryNames {
+    Stamp stamp;
+    // The parent as it was when this directory was listed: while the parent
+    // is unchanged, no entry of it was renamed or replaced, so the handle
+    // still stands for this path.
+    Stamp parent;
+    bool hasParent = false;
+    DirectoryHandle handle;
+    std::unordered_map<std::string, std::vector<NameOnDisk>> byLowerName;
+};
+std::unordered_map<std::string, DirectoryNames> directoryNames;
+// Within one search a directory is looked at once: the archive's name and
+// the next directory's name are both looked up in the listing checked then.
+uint64_t searchNumber = 0;
+struct CheckedListing {
+    uint64_t search = 0;
+    std::string directory;
+    const DirectoryNames* names = nullptr;
+};
+CheckedListing checkedListing;
+// The part of a listing that a search needs, for a directory that changed so
+// lately that its listing cannot be kept.
+DirectoryNames passingListing;
+
+std::string lowerCopy(const std::string& name) {
     std::string out(name);
     for (char& c : out) c = lowerAscii(c);
     return out;
 }
 
-bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+double secondsSince(const timespec& then, const timespec& now) {
+    return static_cast<double>(now.tv_sec - then.tv_sec) + (now.tv_nsec - then.tv_nsec) * 1e-9;
+}
 
-// The names of `directory` that equal `name` without regard to ASCII case.
-std::vector<std::string> namesLike(const std::string& directory, const std::string& name) {
-    struct stat st{};
-    if (::stat(directory.c_str(), &st) != 0) return {};
-    // A listing is kept only when the directory last changed a while ago: a
-    // change within the same clock tick could leave the time as it was.
-    constexpr time_t kSettledSeconds = 2;
-    const bool settled = st.st_mtim.tv_sec + kSettledSeconds < ::time(nullptr) &&
-                         st.st_ctim.tv_sec + kSettledSeconds < ::time(nullptr);
+// True when a listing of the directory can be kept: its last change lies far
+// enough back that a later change is bound to give it another time. File
+// systems that keep times to the nanosecond stamp them from a clock that
+// moves every few milliseconds; others (times on whole seconds) may keep
+// the same time for two seconds.
+bool settled(const struct stat& st) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const bool fine = st.st_mtim.tv_nsec != 0 && st.st_ctim.tv_nsec != 0;
+    const double needed = fine ? 0.1 : 2.0;
+    const double sinceModified = secondsSince(st.st_mtim, now);
+    const double sinceChanged = secondsSince(st.st_ctim, now);
+    return sinceModified > needed && sinceChanged > needed;
+}
+
+Kind kindOf(const dirent* d) {
+    switch (d->d_type) {
+        case DT_REG:
+            return Kind::File;
+        case DT_DIR:
+            return Kind::Directory;
+        default:
+            return Kind::Unknown;
+    }
+}
+
+bool startsWithLower(const char* name, const std::string& lowerPrefix) {
+    for (char c : lowerPrefix) {
+        if (*name == 0 || lowerAscii(*name) != c) return false;
+        ++name;
+    }
+    return true;
+}
+
+// The names of `directory` that equal `name` without regard to ASCII case,
+// in name order; none when the directory cannot be listed. A listing that
+// cannot be kept holds only the names that begin like `component` (the
+// search asks for the component and for its archive).
+std::optional<std::vector<NameOnDisk>> namesLike(const std::string& directory, const std::string& name,
+                                                 const std::string& component) {
+    const std::string lower = lowerCopy(name);
+    auto lookUp = [&lower](const DirectoryNames& names) {
+        const auto hit = names.byLowerName.find(lower);
+        return hit == names.byLowerName.end() ? std::vector<NameOnDisk>{} : hit->second;
+    };
+    if (checkedListing.names && checkedListing.search == searchNumber && checkedListing.directory == directory)
+        return lookUp(*checkedListing.names);
+    // The parent checked just before in this search, if it is this one's.
+    const Stamp* parent = nullptr;
+    if (checkedListing.names && checkedListing.search == searchNumber) {
+        const std::size_t cut = directory.find_last_of('/');
+        const std::string parentPath = cut == 0 ? "/" : directory.substr(0, cut);
+        if (cut != std::string::npos && parentPath == checkedListing.directory && parentPath != directory)
+            parent = &checkedListing.names->stamp;
+    }
     auto known = directoryNames.find(directory);
-    if (known != directoryNames.end() && settled && known->second.device == st.st_dev &&
-        known->second.inode == st.st_ino && sameTime(known->second.modified, st.st_mtim) &&
-        sameTime(known->second.changed, st.st_ctim)) {
-        const auto hit = known->second.byLowerName.find(lowerCopy(name.c_str()));
-        return hit == known->second.byLowerName.end() ? std::vector<std::string>{} : hit->second;
+    struct stat st{};
+    const bool byHandle = known != directoryNames.end() && known->second.handle.fd >= 0 && parent &&
+                          known->second.hasParent && known->second.parent == *parent;
+    if (byHandle ? ::fstat(known->second.handle.fd, &st) != 0 : ::stat(directory.c_str(), &st) != 0)
+        return std::nullopt;
+    const bool keep = settled(st);
+    if (known != directoryNames.end() && keep && known->second.stamp == stampOf(st)) {
+        if (parent) {
+            known->second.parent = *parent;
+            known->second.hasParent = true;
+        }
+        checkedListing = {searchNumber, directory, &known->second};
+        return lookUp(known->second);
     }
     DIR* dir = ::opendir(directory.c_str());
-    if (!dir) return {};
+    if (!dir) return std::nullopt;
     DirectoryNames names;
-    names.device = st.st_dev;
-    names.inode = st.st_ino;
-    names.modified = st.st_mtim;
-    names.changed = st.st_ctim;
-    while (const dirent* d = ::readdir(dir)) names.byLowerName[lowerCopy(d->d_name)].push_back(d->d_name);
+    names.stamp = stampOf(st);
+    if (parent) {
+        names.parent = *parent;
+        names.hasParent = true;
+    }
+    const std::string lowerComponent = lowerCopy(component);
+    while (const dirent* d = ::readdir(dir)) {
+        if (keep || startsWithLower(d->d_name, lowerComponent))
+            names.byLowerName[lowerCopy(d->d_name)].push_back({d->d_name, kindOf(d)});
+    }
     ::closedir(dir);
-    const auto hit = names.byLowerName.find(lowerCopy(name.c_str()));
-    std::vector<std::string> result = hit == names.byLowerName.end() ? std::vector<std::string>{} : hit->second;
-    if (settled) {
-        if (directoryNames.size() >= 256) directoryNames.clear();
-        directoryNames[directory] = std::move(names);
+    for (auto& [key, list] : names.byLowerName) {
+        std::sort(list.begin(), list.end(), [](const NameOnDisk& a, const NameOnDisk& b) { return a.name < b.name; });
+    }
+    const auto hit = names.byLowerName.find(lower);
+    std::vector<NameOnDisk> result = hit == names.byLowerName.end() ? std::vector<NameOnDisk>{} : hit->second;
+    if (keep) {
+        if (directoryNames.size() >= 256) {
+            directoryNames.clear();
+            checkedListing = {};
+        }
+        // The handle must be of the directory just looked at; one that turns
+        // out to be another is not kept.
+        DirectoryHandle handle(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat again{};
+        if (handle.fd >= 0 && (::fstat(handle.fd, &again) != 0 || !(stampOf(again) == names.stamp)))
+            handle = DirectoryHandle();
+        names.handle = std::move(handle);
+        DirectoryNames& kept = directoryNames[directory];
+        kept = std::move(names);
+        checkedListing = {searchNumber, directory, &kept};
+    } else {
+        passingListing = std::move(names);
+        checkedListing = {searchNumber, directory, &passingListing};
     }
     return result;
 }
 
 // The entry of the disk directory `directory` named `name` without regard to
-// ASCII case that passes `wanted` (a regular file, or a directory): the
+// ASCII case that is of the kind wanted (a regular file, or a directory): the
 // spelling given wins, else the first in name order, so the choice is the
 // same on every run. Empty when there is none.
-std::string findInDirectory(const std::string& directory, const std::string& name,
-                            bool (*wanted)(const std::string&)) {
+std::string findInDirectory(const std::string& directory, const std::string& name, const std::string& component,
+                            Kind wanted, bool* onlyFromThisDirectory = nullptr) {
     const std::string exact = joinDisk(directory, name);
-    if (wanted(exact)) return exact;
-    std::vector<std::string> candidates = namesLike(directory, name);
-    std::sort(candidates.begin(), candidates.end());
-    for (const std::string& candidate : candidates) {
-        const std::string full = joinDisk(directory, candidate);
-        if (wanted(full)) return full;
+    const std::optional<std::vector<NameOnDisk>> listed = namesLike(directory, name, component);
+    if (onlyFromThisDirectory) *onlyFromThisDirectory = listed.has_value();
+    // A directory that may be searched but not listed still gives the
+    // spelling asked for.
+    if (!listed) return kindOnDisk(exact) == wanted ? exact : std::string{};
+    const std::vector<NameOnDisk>& candidates = *listed;
+    auto passes = [&](const NameOnDisk& candidate, const std::string& full) {
+        // The listing says what most entries are; links are followed on disk
+        // (and what they lead to may change without this directory knowing).
+        if (candidate.kind == Kind::Unknown && onlyFromThisDirectory) *onlyFromThisDirectory = false;
+        const Kind kind = candidate.kind != Kind::Unknown ? candidate.kind : kindOnDisk(full);
+        return kind == wanted;
+    };
+    for (const NameOnDisk& candidate : candidates) {
+        if (candidate.name != name) continue;
+        const std::string full = joinDisk(directory, candidate.name);
+        if (passes(candidate, full)) return full;
+    }
+    for (const NameOnDisk& candidate : candidates) {
+        if (candidate.name == name) continue;
+        const std::string full = joinDisk(directory, candidate.name);
+        if (passes(candidate, full)) return full;
     }
     return {};
+}
+
+// ---- Answers kept while the system says the directories are unchanged ----
+// With the kernel reporting every change of the directories a search went
+// through, the answers of earlier searches stand until a change touches
+// them: a search then costs no look at the disk at all. An answer is kept
+// only after its directory is watched, so no change can slip in between.
+// Without the reports (no inotify, or too many watches) every search looks
+// at the disk as above.
+struct Watcher {
+    int fd = -2;  // -2: not tried yet; -1: not available
+    std::unordered_map<int, std::string> directoryOf;  // watch -> directory
+    std::unordered_map<std::string, int> watchOf;      // directory -> watch
+    // directory + '\n' + name + kind -> the path found, or empty
+    std::unordered_map<std::string, std::string> answers;
+};
+Watcher watcher;
+
+constexpr std::size_t kMaxWatchedDirectories = 1024;
+constexpr std::size_t kMaxAnswers = 8192;
+
+bool watching() {
+    if (watcher.fd == -2) watcher.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    return watcher.fd >= 0;
+}
+
+std::string answerKey(const std::string& directory, const std::string& name, Kind kind) {
+    std::string key = directory;
+    key += '\n';
+    key += name;
+    key += static_cast<char>('0' + static_cast<int>(kind));
+    return key;
+}
+
+// Forgets the answers about `directory` itself (or only about `name` in
+// it) and about everything below the entry or the directory.
+void forgetUnder(const std::string& directory, const char* name) {
+    const std::string below = name ? joinDisk(directory, name) : directory;
+    const std::string belowSlash = below == "/" ? below : below + "/";
+    const std::string lowerName = name ? lowerCopy(name) : std::string{};
+    for (auto it = watcher.answers.begin(); it != watcher.answers.end();) {
+        const std::size_t cut = it->first.find('\n');
+        const std::string_view answerDirectory(it->first.data(), cut);
+        const std::string_view answerName(it->first.data() + cut + 1, it->first.size() - cut - 2);
+        const bool here = answerDirectory == directory && (!name || lowerCopy(std::string(answerName)) == lowerName);
+        const bool deeper = answerDirectory == below || answerDirectory.substr(0, belowSlash.size()) == belowSlash;
+        it = here || deeper ? watcher.answers.erase(it) : std::next(it);
+    }
+}
+
+void forgetAll() {
+    for (const auto& [wd, directory] : watcher.directoryOf) ::inotify_rm_watch(watcher.fd, wd);
+    watcher.directoryOf.clear();
+    watcher.watchOf.clear();
+    watcher.answers.clear();
+}
+
+// Takes in the changes reported since the last search.
+void takeReportedChanges() {
+    alignas(inotify_event) char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(watcher.fd, buffer, sizeof buffer);
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                forgetAll();
+                continue;
+            }
+            const auto found = watcher.directoryOf.find(event->wd);
+            if (found == watcher.directoryOf.end()) continue;
+            const std::string directory = found->second;
+            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
+                forgetUnder(directory, nullptr);
+                if (!(event->mask & IN_IGNORED)) ::inotify_rm_watch(watcher.fd, event->wd);
+                watcher.watchOf.erase(directory);
+                watcher.directoryOf.erase(found);
+                continue;
+            }
+            forgetUnder(directory, event->len > 0 ? event->name : nullptr);
+        }
+    }
+}
+
+bool watchDirectory(const std::string& directory) {
+    if (watcher.watchOf.count(directory)) return true;
+    if (watcher.watchOf.size() >= kMaxWatchedDirectories) forgetAll();
+    const int wd = ::inotify_add_watch(watcher.fd, directory.c_str(),
+                                       IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                                           IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    if (wd < 0) return false;
+    // A watch already held under another path (a link to the same
+    // directory) would stand for two paths; such a directory is not kept.
+    if (watcher.directoryOf.count(wd)) return false;
+    watcher.directoryOf[wd] = directory;
+    watcher.watchOf[directory] = wd;
+    return true;
+}
+
+// findInDirectory, answered from the answers kept where it can be.
+std::string findWatched(const std::string& directory, const std::string& name, const std::string& component,
+                        Kind wanted) {
+    if (!watching()) return findInDirectory(directory, name, component, wanted);
+    const std::string key = answerKey(directory, name, wanted);
+    const auto known = watcher.answers.find(key);
+    if (known != watcher.answers.end()) return known->second;
+    const bool watched = watchDirectory(directory);
+    bool keep = false;
+    std::string found = findInDirectory(directory, name, component, wanted, &keep);
+    if (watched && keep) {
+        if (watcher.answers.size() >= kMaxAnswers) watcher.answers.clear();
+        watcher.answers.emplace(key, found);
+    }
+    return found;
 }
 
 // Gives the inner path in the archive's code page; false when it has no
@@ -238,6 +504,8 @@ int resolveArchivePath(const char16_t* path, int* index, std::string* inner) {
                                                                        : u"DXA";
     std::string directory = "/";
     std::u16string prefix;
+    ++searchNumber;
+    if (watching()) takeReportedChanges();
     // The last component, the file's own name, is never tried as an archive.
     for (std::size_t i = 0; i + 1 < searchParts.size(); ++i) {
         prefix += u'/';
@@ -246,7 +514,7 @@ int resolveArchivePath(const char16_t* path, int* index, std::string* inner) {
         if (probeObserver) probeObserver(archiveName);
 
         const std::string component = utf16ToUtf8(diskParts[i]);
-        const std::string archiveOnDisk = findInDirectory(directory, component + "." + utf16ToUtf8(extension), isRegularFile);
+        const std::string archiveOnDisk = findWatched(directory, component + "." + utf16ToUtf8(extension), component, Kind::File);
         const int found = acquireArchive(archiveName, archiveOnDisk, -1);
         if (found >= 0) {
             cache.path = archiveName;
@@ -261,7 +529,7 @@ int resolveArchivePath(const char16_t* path, int* index, std::string* inner) {
             return 0;
         }
         // No such directory on disk: nothing deeper can hold an archive.
-        const std::string directoryOnDisk = findInDirectory(directory, component, isDirectory);
+        const std::string directoryOnDisk = findWatched(directory, component, component, Kind::Directory);
         if (directoryOnDisk.empty()) return -1;
         directory = directoryOnDisk;
     }

@@ -334,14 +334,15 @@ int openMember(ArchiveMember& m, OpenArchive& a, std::string_view innerPath, int
         return -1;
     }
     try {
-        std::vector<uint8_t> stored(storedSize);
+        // Read over whole, so not cleared first.
+        std::unique_ptr<uint8_t[]> stored(new uint8_t[storedSize]);
         const uint64_t streamPosition = scramblesByRegion(version) ? dataSize : start;
-        if (readScrambled(stored.data(), storedSize, a.fileHandle, start, a.key, streamPosition) != storedSize) {
+        if (readScrambled(stored.get(), storedSize, a.fileHandle, start, a.key, streamPosition) != storedSize) {
             m = ArchiveMember{};
             return -1;
         }
         LzBlockHead head;
-        readLzHead(stored.data(), stored.size(), head);
+        readLzHead(stored.get(), storedSize, head);
         if (head.decodedSize != dataSize || head.encodedSize != storedSize) {
             m = ArchiveMember{};
             return -1;
@@ -350,12 +351,12 @@ int openMember(ArchiveMember& m, OpenArchive& a, std::string_view innerPath, int
         // a small multiple of the stored bytes; a block that promises more
         // must first prove, token by token, that it really makes that much.
         const bool plausible = dataSize <= storedSize * kTrustedExpansion + kTrustedExtraBytes;
-        if (!plausible && lzDecode(stored.data(), stored.size(), nullptr, dataSize) != static_cast<int64_t>(dataSize)) {
+        if (!plausible && lzDecode(stored.get(), storedSize, nullptr, dataSize) != static_cast<int64_t>(dataSize)) {
             m = ArchiveMember{};
             return -1;
         }
-        m.decodedData.resize(dataSize);
-        if (lzDecode(stored.data(), stored.size(), m.decodedData.data(), m.decodedData.size()) !=
+        m.decodedData.reset(new uint8_t[dataSize]);
+        if (lzDecode(stored.get(), storedSize, m.decodedData.get(), dataSize) !=
             static_cast<int64_t>(dataSize)) {
             m = ArchiveMember{};
             return -1;
@@ -381,7 +382,7 @@ uint32_t readMember(ArchiveMember& m, void* buffer, uint32_t bytes) {
     if (n > m.dataSize - position) n = m.dataSize - position;
     if (n > 0 && !buffer) return 0;
     if (m.compressed) {
-        if (n > 0) std::memcpy(buffer, m.decodedData.data() + position, n);  // buffer may be null for 0
+        if (n > 0) std::memcpy(buffer, m.decodedData.get() + position, n);  // buffer may be null for 0
     } else {
         const OpenArchive& a = *m.archive;
         const uint64_t fileOffset = m.dataStart + position;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,7 +50,9 @@ struct NameKey {
 struct ArchiveMember {
     const OpenArchive* archive = nullptr;
     uint64_t entry = 0;               // offset of the entry in the header block
-    std::vector<uint8_t> decodedData;  // the whole member, for an LZ member
+    // The whole member, for an LZ member (dataSize bytes). Not cleared
+    // before decoding: the decoder writes every byte.
+    std::unique_ptr<uint8_t[]> decodedData;
     bool compressed = false;
     uint64_t dataStart = 0;  // file offset of a raw member's first byte
     uint64_t dataSize = 0;

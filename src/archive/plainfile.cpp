@@ -16,9 +16,12 @@
 namespace archive {
 namespace {
 
+// The position is kept here and every read says where it reads, so telling
+// and seeking to a known place ask nothing of the system.
 struct PlainFile {
     int fd = -1;
     bool atEnd = false;
+    int64_t position = 0;
 };
 
 // A handle is (generation << 20) | (slot + 1): never 0, and a closed handle
@@ -46,13 +49,14 @@ PlainFile* lookUp(int handle) {
     return s.file.get();
 }
 
-// Reads until `bytes` are in or the file ends; a read error ends early.
-std::size_t readFully(int fd, void* buffer, std::size_t bytes) {
+// Reads at `offset` until `bytes` are in or the file ends; a read error ends
+// early.
+std::size_t readFully(int fd, int64_t offset, void* buffer, std::size_t bytes) {
     std::size_t done = 0;
     auto* out = static_cast<unsigned char*>(buffer);
     while (done < bytes) {
         const std::size_t chunk = std::min<std::size_t>(bytes - done, std::size_t{1} << 30);
-        const ssize_t n = ::read(fd, out + done, chunk);
+        const ssize_t n = ::pread(fd, out + done, chunk, static_cast<off_t>(offset + static_cast<int64_t>(done)));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
@@ -102,12 +106,11 @@ std::size_t plainFileReadElements(void* buffer, std::size_t size, std::size_t co
     PlainFile* f = lookUp(handle);
     if (!f || size == 0 || count == 0 || !buffer) return 0;
     if (count > std::numeric_limits<std::size_t>::max() / size) count = std::numeric_limits<std::size_t>::max() / size;
-    const std::size_t got = readFully(f->fd, buffer, size * count);
+    const std::size_t got = readFully(f->fd, f->position, buffer, size * count);
     const std::size_t whole = got / size;
-    const std::size_t partial = got % size;
-    // Step back over a cut-off element so that the position moves over
-    // whole elements only.
-    if (partial != 0) ::lseek(f->fd, -static_cast<off_t>(partial), SEEK_CUR);
+    // A cut-off element is not counted and the position moves over whole
+    // elements only.
+    f->position += static_cast<int64_t>(whole * size);
     if (whole == 0) f->atEnd = true;
     return whole;
 }
@@ -136,22 +139,30 @@ std::size_t plainFileReadAt(int handle, uint64_t offset, void* buffer, std::size
 int plainFileSeek(int handle, int64_t offset, int whence) {
     PlainFile* f = lookUp(handle);
     if (!f) return -1;
-    struct stat st{};
-    if (::fstat(f->fd, &st) != 0) return -1;
-    const int64_t length = st.st_size;
-    int64_t base;
-    switch (whence) {
-        case 0: base = 0; break;
-        case 1: base = ::lseek(f->fd, 0, SEEK_CUR); break;
-        case 2: base = length; break;
-        default: return -1;
-    }
+    if (whence < 0 || whence > 2) return -1;
+    // The length is asked for only when it matters: from the end, or for a
+    // place past the start that may lie past the end.
+    int64_t length = -1;
+    auto currentLength = [&]() {
+        if (length < 0) {
+            struct stat st{};
+            length = ::fstat(f->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+        }
+        return length;
+    };
+    int64_t base = whence == 0 ? 0 : whence == 1 ? f->position : currentLength();
     if (base < 0) return -1;
     int64_t target;
-    if (__builtin_add_overflow(base, offset, &target)) target = offset < 0 ? 0 : length;
+    if (__builtin_add_overflow(base, offset, &target)) {
+        if (currentLength() < 0) return -1;
+        target = offset < 0 ? 0 : length;
+    }
     if (target < 0) target = 0;
-    if (target > length) target = length;
-    if (::lseek(f->fd, static_cast<off_t>(target), SEEK_SET) < 0) return -1;
+    if (target > 0) {
+        if (currentLength() < 0) return -1;
+        if (target > length) target = length;
+    }
+    f->position = target;
     f->atEnd = false;
     return 0;
 }
@@ -159,7 +170,7 @@ int plainFileSeek(int handle, int64_t offset, int whence) {
 int64_t plainFileTell(int handle) {
     PlainFile* f = lookUp(handle);
     if (!f) return -1;
-    return ::lseek(f->fd, 0, SEEK_CUR);
+    return f->position;
 }
 
 int64_t plainFileLength(int handle) {
