@@ -166,20 +166,33 @@ std::shared_ptr<Texture> makeTexture(const detail::SharedPicture& picture) {
     // without conversion; the others keep the byte order they were decoded
     // in, which SDL turns faster when a large one is drawn at an angle.
     const bool opaque = everyPixelOpaque(*picture);
-    std::vector<uint32_t> argb;
-    const void* pixels = picture->rgba.data();
-    if (opaque) {
-        argb.resize(static_cast<std::size_t>(picture->width) * picture->height);
+    // The software renderer's streaming textures are its plain pixels, so an
+    // opaque picture is converted straight into them, without a copy of its
+    // own on the way.
+    const bool convertInPlace = opaque && detail::softwareRenderer();
+    SDL_Texture* t = SDL_CreateTexture(r, opaque ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32,
+                                       convertInPlace ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                                       picture->width, picture->height);
+    if (!t) return nullptr;
+    auto texture = std::make_shared<Texture>(t, picture->width, picture->height);
+    if (convertInPlace) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return nullptr;
+        const int converted = SDL_ConvertPixels(picture->width, picture->height, SDL_PIXELFORMAT_RGBA32,
+                                                picture->rgba.data(), picture->width * 4, SDL_PIXELFORMAT_ARGB8888,
+                                                pixels, pitch);
+        SDL_UnlockTexture(t);
+        if (converted != 0) return nullptr;
+    } else if (opaque) {
+        std::vector<uint32_t> argb(static_cast<std::size_t>(picture->width) * picture->height);
         const uint8_t* p = picture->rgba.data();
         for (std::size_t i = 0; i < argb.size(); ++i, p += 4)
             argb[i] = 0xff000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-        pixels = argb.data();
+        if (SDL_UpdateTexture(t, nullptr, argb.data(), picture->width * 4) != 0) return nullptr;
+    } else if (SDL_UpdateTexture(t, nullptr, picture->rgba.data(), picture->width * 4) != 0) {
+        return nullptr;
     }
-    SDL_Texture* t = SDL_CreateTexture(r, opaque ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32,
-                                       SDL_TEXTUREACCESS_STATIC, picture->width, picture->height);
-    if (!t) return nullptr;
-    auto texture = std::make_shared<Texture>(t, picture->width, picture->height);
-    if (SDL_UpdateTexture(t, nullptr, pixels, picture->width * 4) != 0) return nullptr;
     texture->opaque = opaque;
     if (picture->rgba.size() <= kLargestTurnedPictureBytes) texture->source = picture;
     recent.push_back({picture, texture});

@@ -1,5 +1,6 @@
 // PNG pictures decoded into RGBA bytes, for graphs and soft images alike.
 #include <png.h>
+#include <sys/mman.h>
 
 #include <cctype>
 #include <cstring>
@@ -53,6 +54,16 @@ uint64_t hashOf(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+void adviseLargePages(void* data, std::size_t bytes) {
+    // At start-up, first touches of fresh memory page by page cost more than
+    // decoding does; large pages take a five-hundredth of the touches.
+    constexpr std::size_t kLargePage = std::size_t{2} << 20;
+    if (!data || bytes < 2 * kLargePage) return;
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 SharedPicture loadPictureShared(const char* path) {
     if (!path || !*path) return nullptr;
     std::vector<uint8_t> bytes;
@@ -90,6 +101,8 @@ bool decodePicture(const std::vector<uint8_t>& bytes, Picture& picture) {
     image.format = PNG_FORMAT_RGBA;
     std::vector<uint8_t> rgba;
     try {
+        rgba.reserve(PNG_IMAGE_SIZE(image));
+        adviseLargePages(rgba.data(), rgba.capacity());
         rgba.resize(PNG_IMAGE_SIZE(image));
     } catch (const std::bad_alloc&) {
         png_image_free(&image);

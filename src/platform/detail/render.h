@@ -32,5 +32,7 @@ using SharedPicture = std::shared_ptr<const Picture>;
 SharedPicture loadPictureShared(const char* path);
 // Lets go of the pictures kept for later loads (called at every present).
 void forgetRecentPictures();
+// Asks for large pages for a large buffer not yet written.
+void adviseLargePages(void* data, std::size_t bytes);
 
 }  // namespace platform::detail
