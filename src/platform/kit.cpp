@@ -83,13 +83,38 @@ void destroyWindow() {
     k.window = nullptr;
 }
 
+// True when the renderer draws through OpenGL that is itself a rasteriser on
+// the processor: with no GPU, Mesa gives one, and it costs two to three times
+// what our own software renderer does.
+bool drawsThroughSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+    if (!name) return false;
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (strcasestr(name, soft)) return true;
+    }
+    return false;
+}
+
 SDL_Renderer* createRenderer(SDL_Window* window) {
     // Draw calls of one texture (a sheet of bullets) are batched by SDL.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     if (!detail::headlessVideo()) {
-        if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE))
-            return r;
+        if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE)) {
+            if (!drawsThroughSoftwareGl(r)) return r;
+            SDL_DestroyRenderer(r);
+        }
     }
+    // The software renderer writes straight into the window's own pixels;
+    // letting SDL put a GL texture behind them costs milliseconds a frame
+    // when that GL runs on the processor too.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
 }
 
@@ -220,9 +245,11 @@ int present() {
     KitState& k = kit();
     if (!k.running) return -1;
     detail::drawConsole();
+    // Pictures are shared between loads of one frame (the start-up) only.
+    detail::forgetRecentPictures();
     if (SDL_SetRenderTarget(k.renderer, nullptr) != 0) return -1;
-    SDL_SetRenderDrawColor(k.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(k.renderer);
+    // The back buffer covers the whole window, so the window is not cleared
+    // first.
     const int result = SDL_RenderCopy(k.renderer, k.backBuffer, nullptr, nullptr);
     SDL_RenderPresent(k.renderer);
     if (SDL_SetRenderTarget(k.renderer, k.backBuffer) != 0) return -1;
