@@ -101,10 +101,11 @@ fi
 cp "$data"/sound/*.wav "$data"/sound/*.mp3 "$out/seeds/sound/"
 # Pictures up to 64 KB keep each input small enough for many runs a second.
 find "$data/image" -name '*.png' -size -64k -exec cp {} "$out/seeds/picture/" \;
-# The movie's headers and first picture; a tiny movie with a sound track and
-# an MP3 with an Info frame of our own beside them.
+# The movie's headers (its full-size pictures would make each run slow); a
+# tiny movie with pictures and a sound track, and an MP3 with an Info frame,
+# of our own beside them.
 for movie in "$data"/image/background/movie/*.ogv; do
-  head -c $((32 * 1024)) "$movie" > "$out/seeds/movie/$(basename "$movie" .ogv)-start.ogv"
+  head -c $((8 * 1024)) "$movie" > "$out/seeds/movie/$(basename "$movie" .ogv)-headers.ogv"
 done
 "$out/make_media_seeds" "$out/seeds/sound" "$out/seeds/movie"
 
