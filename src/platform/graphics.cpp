@@ -55,7 +55,23 @@ struct MoviePlayback {
     int startMs = 0;         // clock time at which frame 0 was (or would have been) shown
     int pausedElapsedMs = 0;
     int64_t shownFrame = 0;  // frames shown since the start, counted on across loops
+    // The first picture came from another graph of the same file: the
+    // stream still stands before it, so it is decoded again and dropped
+    // before the next one.
+    bool firstPictureBorrowed = false;
 };
+
+// First pictures of movies opened since the last present, by the bytes of
+// the file: the start-up opens the background movie twice, and decoding a
+// full-screen picture costs more than the rest of opening it.
+struct RecentMoviePicture {
+    std::vector<uint8_t> bytes;
+    std::shared_ptr<const std::vector<uint8_t>> rgba;
+};
+std::vector<RecentMoviePicture>& recentMoviePictures() {
+    static std::vector<RecentMoviePicture> recent;
+    return recent;
+}
 
 struct Graph {
     std::shared_ptr<Texture> texture;
@@ -204,6 +220,12 @@ void advanceMovie(Graph& graph) {
     MoviePlayback& m = *graph.movie;
     if (!m.playing) return;
     const int64_t target = static_cast<int64_t>(std::floor(elapsedSince(m.startMs) * m.framesPerSecond / 1000.0));
+    if (m.firstPictureBorrowed && m.shownFrame < target) {
+        // The stream's own first picture is the one already shown; a stream
+        // that cannot give it fails on the next picture below all the same.
+        m.firstPictureBorrowed = false;
+        m.stream->nextFrame(m.rgba);
+    }
     bool changed = false;
     int decoded = 0;
     while (m.shownFrame < target && decoded < kMaxMovieCatchUpFrames) {
@@ -268,6 +290,12 @@ int loadMovieGraph(const char* path) {
     if (!r) return -1;
     std::vector<uint8_t> bytes;
     if (!readWholeFile(path, bytes)) return -1;
+    std::shared_ptr<const std::vector<uint8_t>> borrowed;
+    for (const RecentMoviePicture& recent : recentMoviePictures()) {
+        if (recent.bytes == bytes) borrowed = recent.rgba;
+    }
+    std::vector<uint8_t> kept;
+    if (!borrowed) kept = bytes;
     auto movie = std::make_unique<MoviePlayback>();
     movie->stream = detail::openMovie(std::move(bytes));
     if (!movie->stream) return -1;
@@ -277,8 +305,16 @@ int loadMovieGraph(const char* path) {
     const double fps = movie->stream->framesPerSecond();
     movie->framesPerSecond = (std::isfinite(fps) && fps > 0.0 && fps <= 1000.0) ? fps : 30.0;
     // The first picture is shown until the movie is played.
-    if (!movie->stream->nextFrame(movie->rgba) || movie->rgba.size() < static_cast<std::size_t>(w) * h * 4)
-        return -1;
+    if (borrowed && borrowed->size() >= static_cast<std::size_t>(w) * h * 4) {
+        movie->rgba = *borrowed;
+        movie->firstPictureBorrowed = true;
+    } else {
+        if (!movie->stream->nextFrame(movie->rgba) || movie->rgba.size() < static_cast<std::size_t>(w) * h * 4)
+            return -1;
+        if (!kept.empty())
+            recentMoviePictures().push_back(
+                {std::move(kept), std::make_shared<const std::vector<uint8_t>>(movie->rgba)});
+    }
     SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (!t) return -1;
     auto graph = std::make_unique<Graph>();
@@ -497,6 +533,7 @@ int playMovie(int graph, bool loop) {
     m.looping = loop;
     if (m.playing) return 0;
     if (m.finished) {
+        m.firstPictureBorrowed = false;
         if (!m.stream->rewind() || !m.stream->nextFrame(m.rgba)) return -1;
         SDL_UpdateTexture(g->texture->texture, nullptr, m.rgba.data(), g->texture->width * 4);
         m.finished = false;
@@ -546,6 +583,8 @@ bool softwareRenderer() {
     }
     return askedRendererIsSoftware;
 }
+
+void forgetRecentMoviePictures() { recentMoviePictures().clear(); }
 
 void endGraphics() {
     graphs().clear();

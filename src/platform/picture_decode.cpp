@@ -78,7 +78,10 @@ SharedPicture loadPictureShared(const char* path) {
     return picture;
 }
 
-void forgetRecentPictures() { recentPictures().clear(); }
+void forgetRecentPictures() {
+    recentPictures().clear();
+    forgetRecentMoviePictures();
+}
 
 bool decodePicture(const std::vector<uint8_t>& bytes, Picture& picture) {
     picture = Picture{};

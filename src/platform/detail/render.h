@@ -32,6 +32,8 @@ using SharedPicture = std::shared_ptr<const Picture>;
 SharedPicture loadPictureShared(const char* path);
 // Lets go of the pictures kept for later loads (called at every present).
 void forgetRecentPictures();
+// The same for the first pictures of movies (graphics.cpp).
+void forgetRecentMoviePictures();
 // Asks for large pages for a large buffer not yet written.
 void adviseLargePages(void* data, std::size_t bytes);
 
