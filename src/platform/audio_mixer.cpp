@@ -145,12 +145,20 @@ void Mixer::noteServerHeld(double heldFrames) {
     serverSampleNext_ = (serverSampleNext_ + 1) % kServerSamples;
     serverSampleCount_ = std::min(serverSampleCount_ + 1, kServerSamples);
     std::array<double, kServerSamples> sorted{};
-    std::copy(serverSamples_, serverSamples_ + serverSampleCount_, sorted.begin());
-    std::sort(sorted.begin(), sorted.begin() + serverSampleCount_);
+    const int n = serverSampleCount_;
+    std::copy(serverSamples_, serverSamples_ + n, sorted.begin());
+    std::sort(sorted.begin(), sorted.begin() + n);
+    // A server still setting a stream up may answer with what it will never
+    // hold (a sink just made said two seconds, falling fast); only answers
+    // that agree are believed, and until they do the share stays as it was.
+    const int from = n / 4;
+    const int to = n - n / 4;
+    if (n < kServerSamplesToTrust || sorted[static_cast<std::size_t>(to - 1)] - sorted[static_cast<std::size_t>(from)] >
+                                         kSteadySeconds * outputRate_) {
+        return;
+    }
     // The mean of the middle half: steadier than any one answer, deaf to the
     // odd wild one.
-    const int from = serverSampleCount_ / 4;
-    const int to = serverSampleCount_ - serverSampleCount_ / 4;
     double sum = 0.0;
     for (int i = from; i < to; ++i) sum += sorted[static_cast<std::size_t>(i)];
     serverExtra_ = std::max(0.0, sum / (to - from));

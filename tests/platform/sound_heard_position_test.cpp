@@ -99,7 +99,7 @@ TEST_F(HeardMixer, ALoopRestartsAtZeroAndNeverStepsBackAsTheServerAnswers) {
     const PcmData pcm = silence(3000);
     VoiceRef voice;
     ASSERT_TRUE(mixer.start(&pcm, 0, 1.0f, true, {}, &voice));
-    const double answers[] = {900, 300, 1200, 0, 2400, 600, 600, 100, 5000, 700};
+    const double answers[] = {500, 700, 300, 5000, 600, 400, 0, 650, 350, 800};
     std::vector<int64_t> seen;
     for (int b = 0; b < 40; ++b) {
         render();
@@ -131,11 +131,12 @@ TEST_F(HeardMixer, TheServersShareIsTheMiddleOfItsRecentAnswers) {
     waitFrames(kBuffer);                    // the device's buffer has played
     EXPECT_EQ(heard(voice), 20480);
 
-    mixer.noteServerHeld(480);
-    mixer.noteServerHeld(500);
-    mixer.noteServerHeld(48000);  // a server busy setting up the stream
-    mixer.noteServerHeld(490);
-    mixer.noteServerHeld(470);
+    // A server still setting the stream up: its answers fall fast and are
+    // not believed.
+    for (int i = 0; i < 31; ++i) mixer.noteServerHeld(96000 - 1000 * i);
+    EXPECT_EQ(mixer.serverExtraFrames(), 0.0);
+    mixer.forgetServerHeld();
+    for (const double answer : {480, 500, 48000, 490, 470, 480, 490, 500}) mixer.noteServerHeld(answer);
     EXPECT_DOUBLE_EQ(mixer.serverExtraFrames(), 490);
     render();
     waitFrames(kBuffer);
@@ -148,10 +149,16 @@ TEST_F(HeardMixer, TheServersShareIsTheMiddleOfItsRecentAnswers) {
     mixer.forgetServerHeld();
     EXPECT_EQ(mixer.serverExtraFrames(), 0.0);
     EXPECT_EQ(heard(voice), 22528 - kBuffer);
-    mixer.noteServerHeld(4800);
+    for (int i = 0; i < 8; ++i) mixer.noteServerHeld(4800);
+    EXPECT_EQ(mixer.serverExtraFrames(), 4800.0);
     EXPECT_EQ(heard(voice), 22528 - kBuffer);
     waitFrames(kBuffer);
     EXPECT_EQ(heard(voice), 22528 - kBuffer);  // held until the listener catches up
+    for (int b = 0; b < 5; ++b) {
+        render();
+        waitFrames(kBuffer);
+    }
+    EXPECT_EQ(heard(voice), 22528 + 5 * kBuffer - 4800);
 }
 
 // Voices come and go on the game's thread while a device thread renders.

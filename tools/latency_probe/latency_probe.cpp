@@ -11,6 +11,7 @@
 //
 //   latency_probe [--seconds N] [driver ...]
 //
+// The driver "default" lets the game choose, as for a player who names none.
 // It prints, per driver, the lead of the cursor as the game reads it and of
 // the cursor without the server's share (what the device buffer alone gives),
 // both against the server's own timing of the monitor, and the lead against
@@ -136,19 +137,23 @@ void onRecord(pa_stream* stream, size_t, void* user) {
 
 // The time the monitor's frame 0 left the sink, from the blocks of one
 // driver's run: by the server's timing (the median over the blocks, with its
-// spread), and by the earliest arrival (no frame arrives before it is
-// played, so the block that came quickest bounds them all).
+// spread), and by the earliest arrival (the block that came quickest: no
+// frame reaches us before the sink has rendered it, which for a sink that
+// renders ahead of its clock is earlier than its time of playing).
 struct MonitorClock {
     double byServer = 0.0;
     double spreadMs = 0.0;  // between the quartiles of the server's timing
     double byArrival = 0.0;
 };
 
-MonitorClock fitClock(const std::vector<Server::Block>& blocks) {
+MonitorClock fitClock(const std::vector<Server::Block>& blocks, double settled) {
     MonitorClock c;
     std::vector<double> server;
     c.byArrival = 1e300;
     for (const Server::Block& b : blocks) {
+        // While the stream joins, the server may retune its graph and its
+        // timing with it.
+        if (b.arrived < settled) continue;
         server.push_back(b.played - static_cast<double>(b.first) / kRecordRate);
         c.byArrival = std::min(c.byArrival, b.arrived - static_cast<double>(b.first + b.frames) / kRecordRate);
     }
@@ -195,7 +200,11 @@ bool connectServer(Server& s) {
     pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRecordRate, 1};
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr);
-    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(2000, &spec));  // 2 ms blocks
+    // Blocks of 2 ms. Larger ones came in bursts that PipeWire's pulse server
+    // timed badly; the price is that the recording asks the sink for a short
+    // latency itself (on PipeWire a graph quantum of 256 frames instead of
+    // the 512 that the game asks for on its own).
+    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(2000, &spec));
     const std::string monitor = s.sink + ".monitor";
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                                       PA_STREAM_AUTO_TIMING_UPDATE);
@@ -294,13 +303,17 @@ void printFigures(const char* what, std::vector<double> v) {
 }
 
 void measureDriver(Server& server, const std::string& driver, double seconds) {
-    setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    // "default" leaves the choice to the game, as a player who names none.
+    const bool byGame = driver == "default";
+    if (byGame) unsetenv("SDL_AUDIODRIVER");
+    else setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
     if (platform::kitStart() != 0) {
         std::printf("%s: the kit did not start\n", driver.c_str());
         return;
     }
     const std::string opened = platform::soundDriverName();
-    if (opened != driver) {
+    if (byGame) std::printf("default: the game chose %s\n", opened.empty() ? "the kit's clock" : opened.c_str());
+    if (opened != driver && !(byGame && !opened.empty())) {
         std::printf("%s: not available here (sounds %s)\n", driver.c_str(),
                     opened.empty() ? "run on the kit's clock" : ("went to " + opened).c_str());
         platform::kitEnd();
@@ -335,7 +348,7 @@ void measureDriver(Server& server, const std::string& driver, double seconds) {
     {
         std::lock_guard<std::mutex> lock(server.mutex);
         onsetFrames = server.onsets;
-        clock = fitClock(server.blocks);
+        clock = fitClock(server.blocks, start + kWarmUpSeconds);
     }
     Figures fig;
     std::vector<double> arrivalLeads;
@@ -367,7 +380,7 @@ void measureDriver(Server& server, const std::string& driver, double seconds) {
             arrivalLeads.push_back((clock.byArrival + static_cast<double>(bestFrame) / kRecordRate - passed) * 1000.0);
         }
     }
-    std::printf("%s (rate %d Hz; the monitor's timing spreads over %.2f ms):\n", driver.c_str(),
+    std::printf("%s (rate %d Hz; the monitor's timing spreads over %.2f ms):\n", opened.c_str(),
                 platform::soundMixRate(), clock.spreadMs);
     printFigures("lead of the cursor:", fig.leads);
     printFigures("without the server's share:", fig.rawLeads);
@@ -385,7 +398,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             seconds = std::max(3.0, std::atof(argv[++i]));
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("usage: latency_probe [--seconds N] [driver ...]   (default: pipewire pulseaudio alsa)\n");
+            std::printf("usage: latency_probe [--seconds N] [driver ...]   (drivers: pipewire pulseaudio alsa default;\n"
+                        "       without any, the first three)\n");
             return 0;
         } else {
             drivers.push_back(argv[i]);

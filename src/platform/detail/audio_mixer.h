@@ -58,7 +58,7 @@ public:
     // buffer on only as the server asks for more, so what the server holds
     // was rendered before it. Answers are noisy (they land anywhere between
     // two renders), so the cursor takes the mean of the middle half of the
-    // recent ones.
+    // recent ones, once enough of them agree.
     void noteServerHeld(double heldFrames);
     // Forgets the server's answers: the cursor lags by the device buffer
     // alone again.
@@ -128,6 +128,9 @@ private:
         uint64_t renderCount;
     };
     static constexpr int kServerSamples = 31;  // about 1.2 s of answers
+    static constexpr int kServerSamplesToTrust = 8;
+    // The middle half of the answers must lie this close together.
+    static constexpr double kSteadySeconds = 0.02;
 
     bool owns(VoiceRef ref) const;
     double now() const;
