@@ -253,12 +253,12 @@ void advanceMovie(Graph& graph) {
     if (changed) SDL_UpdateTexture(graph.texture->texture, nullptr, m.rgba.data(), graph.texture->width * 4);
 }
 
+bool turnedFramesCached = true;
+
 // On the software renderer, the frame of `graph` turned by the cut angle
 // nearest `radians`, from its sheet's cache; false where the draw has to turn
 // the frame itself (other renderers turn on the GPU, and large pictures or
 // movies are not cached).
-bool turnedFramesCached = true;
-
 bool turnedFrame(Graph& graph, double radians, SDL_Texture** texture, SDL_Rect* visible, SDL_FPoint* offset,
                  SDL_FPoint* half) {
     Texture& t = *graph.texture;
@@ -584,7 +584,10 @@ bool softwareRenderer() {
     return askedRendererIsSoftware;
 }
 
-void forgetRecentMoviePictures() { recentMoviePictures().clear(); }
+void forgetRecentGraphs() {
+    recentTextures().clear();
+    recentMoviePictures().clear();
+}
 
 void endGraphics() {
     graphs().clear();

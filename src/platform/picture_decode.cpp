@@ -80,7 +80,7 @@ SharedPicture loadPictureShared(const char* path) {
 
 void forgetRecentPictures() {
     recentPictures().clear();
-    forgetRecentMoviePictures();
+    forgetRecentGraphs();
 }
 
 bool decodePicture(const std::vector<uint8_t>& bytes, Picture& picture) {

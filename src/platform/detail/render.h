@@ -32,8 +32,9 @@ using SharedPicture = std::shared_ptr<const Picture>;
 SharedPicture loadPictureShared(const char* path);
 // Lets go of the pictures kept for later loads (called at every present).
 void forgetRecentPictures();
-// The same for the first pictures of movies (graphics.cpp).
-void forgetRecentMoviePictures();
+// The same for the textures and the first pictures of movies made from them
+// (graphics.cpp).
+void forgetRecentGraphs();
 // Asks for large pages for a large buffer not yet written.
 void adviseLargePages(void* data, std::size_t bytes);
 
