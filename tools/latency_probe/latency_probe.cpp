@@ -41,7 +41,9 @@ constexpr int kClickFrames = 96;            // 2 ms
 constexpr int kSongClicks = 8;              // a 4-second loop
 constexpr int kRecordRate = 48000;
 constexpr double kClickLevel = 0.25;  // the monitor sees a click above this
-constexpr double kWarmUpSeconds = 1.5;  // the server's figures settle first
+// A sink that has just been made answers wildly for about two seconds, and
+// the game believes the server only once its answers agree for a while.
+constexpr double kWarmUpSeconds = 3.5;
 
 double nowSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -392,11 +394,11 @@ void measureDriver(Server& server, const std::string& driver, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 8.0;
+    double seconds = 12.0;
     std::vector<std::string> drivers;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
-            seconds = std::max(3.0, std::atof(argv[++i]));
+            seconds = std::max(kWarmUpSeconds + 2.0, std::atof(argv[++i]));
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf("usage: latency_probe [--seconds N] [driver ...]   (drivers: pipewire pulseaudio alsa default;\n"
                         "       without any, the first three)\n");
