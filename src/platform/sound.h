@@ -67,7 +67,9 @@ int isSoundPlaying(int sound);
 // success.
 int setSoundVolume(int sound, int volume);
 // Byte offset of the play cursor of the most recently started buffer, as
-// heard (the device's buffering accounted for); whole sample frames. A loop
+// heard (what the device, and where it can be asked the desktop sound
+// server, still hold unplayed is accounted for); whole sample frames. It
+// never goes back while the buffer plays. A loop
 // reads 0 again when it restarts; a stopped buffer stays where it stopped;
 // one that played to its end reads 0. -1 for a bad handle.
 int64_t soundPlayCursorBytes(int sound);
@@ -83,7 +85,7 @@ bool soundSampleView(int sound, SoftSoundView* view);
 // the kit's clock (the default is true). The dummy driver never opens a
 // device either: sounds that nobody hears keep the kit's time.
 void setAudioDeviceAllowed(bool allowed);
-// true while sounds play on a real (or the dummy) audio device.
+// true while sounds play on an audio device (never on SDL's dummy driver).
 bool audioDeviceOpen();
 // The rate, in frames per second, at which the mixer renders.
 int soundMixRate();
