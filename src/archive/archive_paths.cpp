@@ -307,6 +307,13 @@ struct Watcher {
     std::unordered_map<std::string, std::string> answers;
 };
 Watcher watcher;
+// Moves on with every reported change and every archive opened or closed:
+// a search that found no archive stands while it has not moved.
+uint64_t changeCount = 0;
+// Folders (as on disk, with the settings that shaped the search) whose last
+// search found no archive, with the change count it was made at.
+std::unordered_map<std::u16string, uint64_t> fruitlessSearches;
+constexpr std::size_t kMaxFruitlessSearches = 256;
 
 constexpr std::size_t kMaxWatchedDirectories = 1024;
 constexpr std::size_t kMaxAnswers = 8192;
@@ -341,6 +348,7 @@ void forgetUnder(const std::string& directory, const char* name) {
 }
 
 void forgetAll() {
+    ++changeCount;
     for (const auto& [wd, directory] : watcher.directoryOf) ::inotify_rm_watch(watcher.fd, wd);
     watcher.directoryOf.clear();
     watcher.watchOf.clear();
@@ -356,6 +364,7 @@ void takeReportedChanges() {
         for (ssize_t at = 0; at < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            ++changeCount;
             if (event->mask & IN_Q_OVERFLOW) {
                 forgetAll();
                 continue;
@@ -380,7 +389,8 @@ bool watchDirectory(const std::string& directory) {
     if (watcher.watchOf.size() >= kMaxWatchedDirectories) forgetAll();
     const int wd = ::inotify_add_watch(watcher.fd, directory.c_str(),
                                        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
-                                           IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+                                           IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF |
+                                           IN_ONLYDIR);
     if (wd < 0) return false;
     // A watch already held under another path (a link to the same
     // directory) would stand for two paths; such a directory is not kept.
@@ -390,10 +400,14 @@ bool watchDirectory(const std::string& directory) {
     return true;
 }
 
-// findInDirectory, answered from the answers kept where it can be.
+// findInDirectory, answered from the answers kept where it can be. `kept`
+// turns false when the answer could not be kept.
 std::string findWatched(const std::string& directory, const std::string& name, const std::string& component,
-                        Kind wanted) {
-    if (!watching()) return findInDirectory(directory, name, component, wanted);
+                        Kind wanted, bool* kept) {
+    if (!watching()) {
+        *kept = false;
+        return findInDirectory(directory, name, component, wanted);
+    }
     const std::string key = answerKey(directory, name, wanted);
     const auto known = watcher.answers.find(key);
     if (known != watcher.answers.end()) return known->second;
@@ -403,6 +417,8 @@ std::string findWatched(const std::string& directory, const std::string& name, c
     if (watched && keep) {
         if (watcher.answers.size() >= kMaxAnswers) watcher.answers.clear();
         watcher.answers.emplace(key, found);
+    } else {
+        *kept = false;
     }
     return found;
 }
@@ -497,15 +513,34 @@ int resolveArchivePath(const char16_t* path, int* index, std::string* inner) {
         return 0;
     }
 
-    const std::vector<std::u16string> searchParts = split(search);
-    const std::vector<std::u16string> diskParts = split(onDisk);
     const std::u16string extension = !settings.archiveExtension.empty() ? settings.archiveExtension
                                      : settings.keepPathCase           ? u"dxa"
                                                                        : u"DXA";
-    std::string directory = "/";
-    std::u16string prefix;
     ++searchNumber;
     if (watching()) takeReportedChanges();
+    // The folder's last search found no archive and nothing has changed
+    // since, on disk or among the open archives: it would find none again.
+    // (Not while someone watches the names tried.)
+    std::u16string folder = onDisk.substr(0, onDisk.find_last_of(u'/') + 1);
+    folder += settings.keepPathCase ? u'1' : u'0';
+    folder += extension;
+    if (!probeObserver) {
+        const auto known = fruitlessSearches.find(folder);
+        if (known != fruitlessSearches.end() && known->second == changeCount) return -1;
+    }
+    bool allKept = true;
+    auto fruitless = [&] {
+        if (allKept) {
+            if (fruitlessSearches.size() >= kMaxFruitlessSearches) fruitlessSearches.clear();
+            fruitlessSearches[std::move(folder)] = changeCount;
+        }
+        return -1;
+    };
+
+    const std::vector<std::u16string> searchParts = split(search);
+    const std::vector<std::u16string> diskParts = split(onDisk);
+    std::string directory = "/";
+    std::u16string prefix;
     // The last component, the file's own name, is never tried as an archive.
     for (std::size_t i = 0; i + 1 < searchParts.size(); ++i) {
         prefix += u'/';
@@ -514,7 +549,8 @@ int resolveArchivePath(const char16_t* path, int* index, std::string* inner) {
         if (probeObserver) probeObserver(archiveName);
 
         const std::string component = utf16ToUtf8(diskParts[i]);
-        const std::string archiveOnDisk = findWatched(directory, component + "." + utf16ToUtf8(extension), component, Kind::File);
+        const std::string archiveOnDisk =
+            findWatched(directory, component + "." + utf16ToUtf8(extension), component, Kind::File, &allKept);
         const int found = acquireArchive(archiveName, archiveOnDisk, -1);
         if (found >= 0) {
             cache.path = archiveName;
@@ -529,11 +565,11 @@ int resolveArchivePath(const char16_t* path, int* index, std::string* inner) {
             return 0;
         }
         // No such directory on disk: nothing deeper can hold an archive.
-        const std::string directoryOnDisk = findWatched(directory, component, component, Kind::Directory);
-        if (directoryOnDisk.empty()) return -1;
+        const std::string directoryOnDisk = findWatched(directory, component, component, Kind::Directory, &allKept);
+        if (directoryOnDisk.empty()) return fruitless();
         directory = directoryOnDisk;
     }
-    return -1;
+    return fruitless();
 }
 
 int acquireArchive(const std::u16string& archivePath, const std::string& diskPath, int hint) {
@@ -579,6 +615,7 @@ int acquireArchive(const std::u16string& archivePath, const std::string& diskPat
     }
     slot->archive = std::move(opened);
     slot->refCount = 1;
+    ++changeCount;
     slot->path = archivePath;
     slots[emptyEntry] = std::move(slot);
     ++slotCount;
@@ -592,6 +629,7 @@ int releaseUnusedArchives() {
         if (!slots[i]) continue;
         ++seen;
         if (slots[i]->refCount <= 0) {
+            ++changeCount;
             closeArchive(slots[i]->archive);
             slots[i].reset();
             --slotCount;
