@@ -264,7 +264,7 @@ int64_t lzDecode(const uint8_t* block, std::size_t available, uint8_t* out, std:
                 ++produced;
                 continue;
             }
-            const unsigned k = c > escape ? c - 1u : c;
+            const unsigned k = c - static_cast<unsigned>(c > escape);
             const uint8_t* q = p + 2;
             const unsigned extended = (k >> 2) & 1u;
             const std::size_t length = ((k >> 3) | (static_cast<std::size_t>(q[0]) << 5) * extended) + 4;
@@ -276,8 +276,10 @@ int64_t lzDecode(const uint8_t* block, std::size_t available, uint8_t* out, std:
             const std::size_t repeat = std::size_t{0} - static_cast<std::size_t>(kind == 3);
             const std::size_t back = (((previousBack + 1) & repeat) | ((std::size_t{distance} + 1) & ~repeat));
             q += kDistanceBytes[kind];
-            if (back > produced) return -1;
-            if (length + kSpill > room - produced) break;  // near the end: the checked loop copies exactly
+            // A reference before the output's start, or a copy near the end:
+            // the checked loop refuses the one and copies the other exactly.
+            if (back > produced || length + kSpill > room - produced) [[unlikely]]
+                break;
             previousBack = back;
             p = q;
             const uint8_t* src = dst - back;
