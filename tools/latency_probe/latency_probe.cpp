@@ -199,14 +199,14 @@ bool connectServer(Server& s) {
         std::printf("sink: no null sink could be made; measuring at the default sink %s\n", s.sink.c_str());
     }
 
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRecordRate, 1};
+    pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, kRecordRate, 1};
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr);
     // Blocks of 2 ms. Larger ones came in bursts that PipeWire's pulse server
     // timed badly; the price is that the recording asks the sink for a short
     // latency itself (on PipeWire a graph quantum of 256 frames instead of
     // the 512 that the game asks for on its own).
-    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(2000, &spec));
+    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(2000, &sampleFormat));
     const std::string monitor = s.sink + ".monitor";
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                                       PA_STREAM_AUTO_TIMING_UPDATE);
@@ -220,7 +220,7 @@ bool connectServer(Server& s) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             pa_threaded_mainloop_lock(s.loop);
         }
-        s.record = pa_stream_new(s.context, "latency probe monitor", &spec, nullptr);
+        s.record = pa_stream_new(s.context, "latency probe monitor", &sampleFormat, nullptr);
         pa_stream_set_state_callback(s.record, onStreamState, &s);
         pa_stream_set_read_callback(s.record, onRecord, &s);
         ok = pa_stream_connect_record(s.record, monitor.c_str(), &attr, flags) == 0;
