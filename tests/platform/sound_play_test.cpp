@@ -282,12 +282,14 @@ TEST(SoundWithoutKit, EverythingFailsBeforeTheStart) {
     EXPECT_EQ(platform::mixSoundFrames(out, 2), -1);
 }
 
-// On the (dummy) audio device the mixer runs on the device's own thread.
+// On a real audio device the mixer runs on the device's own thread. Headless
+// runs have none (the dummy driver opens no device, so sounds keep the kit's
+// time); the mixer's own render-thread test covers the race there.
 TEST(SoundOnDevice, PlaysAndTheCursorMovesWhileTheGameThreadWorks) {
     platform::setAudioDeviceAllowed(true);
     if (!platform::detail::startAudio()) {
         platform::detail::endAudio();
-        GTEST_SKIP() << "no audio device, not even the dummy one";
+        GTEST_SKIP() << "no audio device here; the dummy driver opens none";
     }
     EXPECT_TRUE(platform::audioDeviceOpen());
     const std::vector<uint8_t> pcm = sinePcm(16, 2, 44100, 44100 * 2, 440.0, 0.5);
