@@ -178,6 +178,43 @@ TEST_F(MovieTiming, TwoGraphsOfOneFileAreIndependentAndNoStillPicture) {
     EXPECT_EQ(loadStripGraphs(path_.c_str(), 4, 2, 2, 8, 8, handles), -1);
 }
 
+// The start-up opens the background movie twice in one frame; the second
+// graph takes the first one's first picture instead of decoding it again. It
+// must then play exactly as a graph that decoded everything itself.
+TEST_F(MovieTiming, TheSecondGraphOfAFilePlaysEveryPictureInTurn) {
+    const int first = loadGraph(path_.c_str());
+    const int second = loadGraph(path_.c_str());  // same frame: takes the first one's picture
+    ASSERT_NE(first, -1);
+    ASSERT_NE(second, -1);
+    EXPECT_EQ(shownPicture(second), 0);
+    ASSERT_EQ(playMovie(second, true), 0);
+    const int start = now_;
+    const std::pair<int, int> steps[] = {{0, 0}, {100, 1}, {250, 2}, {399, 3}, {400, 0}, {500, 1}};
+    for (auto [atMs, picture] : steps) {
+        now_ = start + atMs;
+        EXPECT_EQ(shownPicture(second), picture) << "at " << atMs << " ms";
+    }
+    ASSERT_EQ(pauseMovie(second), 0);
+    // A third graph borrows again; a fourth after a present decodes its own.
+    // Played once to their ends they stop alike, and started again they
+    // begin at the first picture.
+    const int third = loadGraph(path_.c_str());
+    ASSERT_EQ(present(), 0);  // a new frame: the next graph decodes for itself
+    const int fourth = loadGraph(path_.c_str());
+    ASSERT_NE(third, -1);
+    ASSERT_NE(fourth, -1);
+    ASSERT_EQ(playMovie(third, false), 0);
+    ASSERT_EQ(playMovie(fourth, false), 0);
+    now_ += 5000;
+    EXPECT_EQ(shownPicture(third), 3);
+    EXPECT_EQ(shownPicture(fourth), 3);
+    ASSERT_EQ(playMovie(third, false), 0);
+    EXPECT_EQ(shownPicture(third), 0);
+    now_ += 100;
+    EXPECT_EQ(shownPicture(third), 1);
+    EXPECT_EQ(shownPicture(first), 0);  // never played
+}
+
 // The stand-in background movie, when the data has been generated.
 class MovieGraph : public KitTest {
 protected:
