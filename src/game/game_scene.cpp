@@ -13,8 +13,6 @@
 #include "music/music.h"
 
 namespace {
-constexpr float kBossStartX = 640.0f;
-constexpr float kBossStartY = -100.0f;  // above the top edge; it glides in
 constexpr int kLastPhaseDone = 10;
 constexpr int kResultDelay = 30;  // frames after the last life is lost
 }  // namespace
@@ -23,7 +21,7 @@ GameScene::GameScene(IOnSceneChangedListener* listener, const Parameter& paramet
     player = std::make_shared<Player>();
     board = std::make_shared<Board>();
     enemyManager = std::make_shared<EnemyManager>();
-    enemyManager->boss = std::make_shared<Boss>(kBossStartX, kBossStartY);
+    enemyManager->boss = std::make_shared<Boss>(Boss::kStartX, Boss::kStartY);  // above the top edge; it glides in
     bulletManager = std::make_shared<BulletManager>();
     newOut = std::make_shared<NewOut>();
     musicManager = std::make_shared<MusicManager>(parameter);
