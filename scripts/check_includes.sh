@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Fails when a source folder includes a header of a folder above it, or when
-# a machine library's header is included outside platform/. The folders,
-# lowest first; each may include its own headers and those of folders below.
+# Fails when a source folder includes a header of a folder above it, a
+# folder's private detail/ headers from outside that folder, or a machine
+# library's header outside platform/. The folders, lowest first; each may
+# include its own headers and those of folders below.
+#
+# An include is judged by the folder it reaches, however it is written:
+# "game/boss.h" and <game/boss.h> through the include path (src/),
+# "../game/boss.h" against the including file's own folder.
 #   usage: check_includes.sh SRC_DIR
 set -euo pipefail
 src="${1:?usage: check_includes.sh SRC_DIR}"
@@ -18,6 +23,24 @@ done
 find . -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) -print0 | sort -z |
   xargs -0 grep -nE '^[[:space:]]*#[[:space:]]*include' /dev/null |
   awk -v order="$order" '
+    # The path with "." and ".." worked out; one that climbs out of src/
+    # comes back starting with "..".
+    function normal(path,    parts, n, i, out, depth, stack) {
+      n = split(path, parts, "/")
+      depth = 0
+      for (i = 1; i <= n; i++) {
+        if (parts[i] == "" || parts[i] == ".") continue
+        if (parts[i] == "..") {
+          if (depth > 0 && stack[depth] != "..") { depth--; continue }
+          stack[++depth] = ".."
+          continue
+        }
+        stack[++depth] = parts[i]
+      }
+      out = ""
+      for (i = 1; i <= depth; i++) out = out (i > 1 ? "/" : "") stack[i]
+      return out
+    }
     BEGIN {
       n = split(order, names, " ")
       for (i = 1; i <= n; i++) rank[names[i]] = i
@@ -34,15 +57,26 @@ find . -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' 
       if (!match(text, /[<"][^>"]+[>"]/)) next
       quote = substr(text, RSTART, 1)
       header = substr(text, RSTART + 1, RLENGTH - 2)
-      if (quote == "\"" && index(header, "/") > 0) {
-        target = header; sub(/\/.*/, "", target)
+      written = quote header (quote == "<" ? ">" : "\"")
+      # The file the include reaches, relative to src/.
+      reached = normal(header)
+      if (quote == "\"" && header ~ /^\.\.?\//) {
+        here = file; sub(/[^\/]*$/, "", here)
+        reached = normal(here header)
+      }
+      if (index(reached, "/") > 0 && reached !~ /^\.\.\//) {
+        target = reached; sub(/\/.*/, "", target)
         if ((target in rank) && rank[target] > rank[folder]) {
-          printf "src/%s:%s: includes \"%s\": src/%s may not include src/%s, which is above it\n", file, lineno, header, folder, target > "/dev/stderr"
+          printf "src/%s:%s: includes %s: src/%s may not include src/%s, which is above it\n", file, lineno, written, folder, target > "/dev/stderr"
+          bad = 1
+        }
+        if ((target in rank) && target != folder && reached ~ /^[^\/]+\/detail\//) {
+          printf "src/%s:%s: includes %s: src/%s/detail/ is private to src/%s\n", file, lineno, written, target, target > "/dev/stderr"
           bad = 1
         }
       }
       if (folder != "platform" && header ~ machine) {
-        printf "src/%s:%s: includes <%s>: only src/platform may include the machine libraries\n", file, lineno, header > "/dev/stderr"
+        printf "src/%s:%s: includes %s: only src/platform may include the machine libraries\n", file, lineno, written > "/dev/stderr"
         bad = 1
       }
     }
