@@ -24,7 +24,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs="$(nproc 2>/dev/null || echo 2)"
-cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DGAME_WERROR="${GAME_WERROR:-OFF}" >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 
 # Stand-in pictures, sounds, font, movie and demo songs; never committed.
