@@ -1,6 +1,7 @@
 // Stand-in data for the game: pictures, sound effects, the HUD font, the
 // background movie and a few demo songs, all made by this tool so that the
-// game runs without any of the original files.
+// game can be played and tested from a fresh clone. The data is generated
+// on each machine by the set-up script and never committed.
 #pragma once
 
 #include <string>
