@@ -35,7 +35,7 @@ build() {
   local target="$1"; shift
   local stale=0
   [ -x "$target" ] || stale=1
-  for f in "$@" "$root"/src/archive/*.h "$root"/tests/fuzz/targets/*.h "$0"; do
+  for f in "$@" "$root"/src/archive/*.h "$root"/src/archive/detail/*.h "$root"/tests/fuzz/targets/*.h "$0"; do
     case "$f" in -*) continue ;; esac
     if [ "$stale" -eq 0 ] && [ "$f" -nt "$target" ]; then stale=1; fi
   done
@@ -65,7 +65,7 @@ for src in "$root"/src/archive/*.cpp "$root"/src/platform/*.cpp "$root/src/app/i
   obj="$objects/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o"
   stale=0
   [ -f "$obj" ] || stale=1
-  for f in "$src" "$root"/src/archive/*.h "$root"/src/platform/*.h "$root"/src/platform/detail/*.h "$root"/src/app/image_element.h "$0"; do
+  for f in "$src" "$root"/src/archive/*.h "$root"/src/archive/detail/*.h "$root"/src/platform/*.h "$root"/src/platform/detail/*.h "$root"/src/app/image_element.h "$0"; do
     if [ "$stale" -eq 0 ] && [ "$f" -nt "$obj" ]; then stale=1; fi
   done
   if [ "$stale" -eq 1 ]; then
