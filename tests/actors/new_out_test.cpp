@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "actors_support.h"
+#include "support/actor_fixtures.h"
 #include "app/sound.h"
 #include "game/boss.h"
 #include "game/bullet.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "music/fft_magnitudes.h"
-#include "pcm_fixture.h"
+#include "support/pcm_fixture.h"
 #include "reference_fft.h"
 
 namespace {

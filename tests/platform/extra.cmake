@@ -1,3 +1,2 @@
-# The sound and movie tests encode their own MP3, Theora and Vorbis fixtures.
-find_library(GAME_TEST_MP3LAME mp3lame REQUIRED)
-target_link_libraries(test_${area} PRIVATE ${GAME_TEST_MP3LAME} PkgConfig::THEORA)
+# The movie tests patch the pages of their own movies.
+target_link_libraries(test_${area} PRIVATE PkgConfig::THEORA)

@@ -1,0 +1,91 @@
+// The kit as the tests run it: started once per test program on the
+// offscreen driver, in the data folder or in a temporary folder of fixtures,
+// with message boxes recorded instead of shown and the input injected. When
+// the kit does not start every test skips, except in CI (CI=true), where a
+// skip would pass without having tested anything: there it fails.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct KitSetup {
+    // Writes the fixtures into the temporary folder the program runs in.
+    // Unset: the program runs in the data folder (GAME_DATA_DIR).
+    std::function<void(const std::string& folder)> fixtures;
+    // Sounds play on a clock the tests step (clockNow, advanceClock) instead
+    // of a device, and sleeping returns at once.
+    bool steppedClock = false;
+    // Runs once the kit has started.
+    std::function<void()> afterStart;
+};
+
+// True when the tests run in CI (the environment variable CI is "true").
+bool inCi();
+
+// Starts the kit as `setup` says; false when it did not start (the reason is
+// in kitStartError). For test suites that start it themselves; a program's
+// one environment does it through kitEnvironment.
+bool startKit(const KitSetup& setup);
+// Ends the kit and puts back the folder, the clock and the input.
+void endKit();
+
+// Adds the program's environment that starts the kit before the first test
+// and ends it after the last; when the kit does not start, every test skips,
+// or fails under CI.
+::testing::Environment* kitEnvironment(KitSetup setup);
+
+bool kitStarted();
+// The temporary folder of fixtures, or the data folder.
+const std::string& workFolder();
+// Texts of the message boxes shown since the kit started.
+const std::vector<std::string>& messageBoxes();
+
+// The stepped clock, in milliseconds (from 1000).
+int clockNow();
+void advanceClock(int ms);
+
+// Sets the keys that are down (all others up) and the pad bits for the
+// following frames.
+void holdKeys(std::initializer_list<int> keys, int padBits = 0);
+// Holds these keys and samples one frame of input, as the frame loop does
+// before the scene's update.
+void inputFrame(std::initializer_list<int> keys);
+
+}  // namespace testsupport
+
+// Ends the test when `started` is false: a skip, or a failure under CI, where
+// a device or kit that does not start is a fault of the set-up, not a reason
+// to pass. `why` says what did not start.
+#define SKIP_UNLESS_STARTED(started, why)                                                  \
+    do {                                                                                   \
+        if (!(started)) {                                                                  \
+            if (::testsupport::inCi()) {                                                   \
+                FAIL() << (why) << " (CI=true: a skipped test would pass without testing)"; \
+            } else {                                                                       \
+                GTEST_SKIP() << (why);                                                     \
+            }                                                                              \
+        }                                                                                  \
+    } while (0)
+
+// The same for the program's kit.
+#define SKIP_UNLESS_KIT() SKIP_UNLESS_STARTED(::testsupport::kitStarted(), "the kit does not start here")
+
+namespace testsupport {
+
+// A test suite that starts the kit for its own tests, in a program whose
+// other tests start it otherwise (the game driver does): the suite's
+// SetUpTestSuite calls startKit with its set-up; the kit ends after its last
+// test.
+class KitSuite : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { endKit(); }
+    void SetUp() override { SKIP_UNLESS_KIT(); }
+};
+
+}  // namespace testsupport
