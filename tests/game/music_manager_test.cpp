@@ -18,10 +18,7 @@ namespace {
 
 using namespace playlisttest;
 
-class MusicManagerTest : public testsupport::KitSuite {
-protected:
-    static void SetUpTestSuite() { testsupport::startKit(kitSetup()); }
-};
+[[maybe_unused]] const ::testing::Environment* const environment = testsupport::kitEnvironment(kitSetup());
 
 Parameter songParameter(int n) {
     Parameter parameter;
@@ -49,7 +46,7 @@ void leaveEarlierGame() {
     }
 }
 
-TEST_F(MusicManagerTest, NewGameKeepsTheTablesAndArmsTheTrackers) {
+TEST(MusicManagerTest, NewGameKeepsTheTablesAndArmsTheTrackers) {
     leaveEarlierGame();
     const auto prevBefore = prevSpectrum;
     const auto countBefore = riseCount;
@@ -68,7 +65,7 @@ TEST_F(MusicManagerTest, NewGameKeepsTheTablesAndArmsTheTrackers) {
     EXPECT_EQ(MusicManager(Parameter()).musicNum, -1);
 }
 
-TEST_F(MusicManagerTest, UnreadableSongNeverRises) {
+TEST(MusicManagerTest, UnreadableSongNeverRises) {
     for (int n : {int(Empty), int(Truncated), int(Text), int(Gone), 99}) {
         SCOPED_TRACE(n);
         leaveEarlierGame();
@@ -85,7 +82,7 @@ TEST_F(MusicManagerTest, UnreadableSongNeverRises) {
     }
 }
 
-TEST_F(MusicManagerTest, NothingHappensWithoutAFightingBoss) {
+TEST(MusicManagerTest, NothingHappensWithoutAFightingBoss) {
     leaveEarlierGame();
     MusicManager manager(songParameter(Text));
     const auto countBefore = riseCount;
@@ -100,7 +97,7 @@ TEST_F(MusicManagerTest, NothingHappensWithoutAFightingBoss) {
     EXPECT_EQ(risePeakArm[0], 1);
 }
 
-TEST_F(MusicManagerTest, SongStartsOnceOnTheFirstFightingFrame) {
+TEST(MusicManagerTest, SongStartsOnceOnTheFirstFightingFrame) {
     SKIP_UNLESS_STARTED(haveTone(), "the test song could not be encoded");
     leaveEarlierGame();
     MusicManager manager(songParameter(Tone));

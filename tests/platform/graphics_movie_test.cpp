@@ -5,6 +5,7 @@
 
 #include "graphics_test_support.h"
 #include "platform/system.h"
+#include "support/headless_kit.h"
 
 using namespace coretest;
 using namespace platform;
@@ -189,10 +190,8 @@ TEST_F(MovieGraph, MovieGraphPlaysAgainstTheClockAndIsNoStillPicture) {
     int now = 1000;
     setClockSource([&now] { return now; });
     const int movie = loadGraph(path.c_str());
-    if (movie == -1) {
-        setClockSource({});
-        GTEST_SKIP() << "movie decoding not available";
-    }
+    if (movie == -1) setClockSource({});
+    SKIP_UNLESS_STARTED(movie != -1, "movie decoding not available");
     EXPECT_EQ(loadSoftImage(path.c_str()), -1);
     int w = 0, h = 0;
     ASSERT_EQ(graphSize(movie, &w, &h), 0);

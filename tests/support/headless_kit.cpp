@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,26 +33,8 @@ KitState& state() {
     return s;
 }
 
-class KitEnvironment : public ::testing::Environment {
-public:
-    explicit KitEnvironment(KitSetup setup) : setup_(std::move(setup)) {}
-    void SetUp() override {
-        const bool started = startKit(setup_);
-        SKIP_UNLESS_STARTED(started, "the kit does not start here: " + platform::kitStartError());
-    }
-    void TearDown() override { endKit(); }
-
-private:
-    KitSetup setup_;
-};
-
-}  // namespace
-
-bool inCi() {
-    const char* ci = std::getenv("CI");
-    return ci && std::strcmp(ci, "true") == 0;
-}
-
+// Starts the kit as `setup` says; false when it did not start (the reason is
+// in kitStartError).
 bool startKit(const KitSetup& setup) {
     KitState& s = state();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -103,6 +86,31 @@ void endKit() {
     std::error_code ignored;
     std::filesystem::current_path(s.previousFolder.empty() ? "/" : s.previousFolder, ignored);
     if (s.ownFolder) std::filesystem::remove_all(s.folder, ignored);
+}
+
+class KitEnvironment : public ::testing::Environment {
+public:
+    explicit KitEnvironment(KitSetup setup) : setup_(std::move(setup)) {}
+    // A failure here does not stop the tests: each checks the kit itself
+    // (SKIP_UNLESS_KIT), or fails on what it cannot do without it.
+    void SetUp() override {
+        if (startKit(setup_)) return;
+        const std::string why = "the kit does not start here: " + platform::kitStartError();
+        if (inCi()) ADD_FAILURE() << why;
+        else std::fprintf(stderr, "%s\n", why.c_str());
+    }
+    void TearDown() override { endKit(); }
+
+private:
+    KitSetup setup_;
+};
+
+
+}  // namespace
+
+bool inCi() {
+    const char* ci = std::getenv("CI");
+    return ci && std::strcmp(ci, "true") == 0;
 }
 
 ::testing::Environment* kitEnvironment(KitSetup setup) {

@@ -1,8 +1,8 @@
 // The kit as the tests run it: started once per test program on the
 // offscreen driver, in the data folder or in a temporary folder of fixtures,
-// with message boxes recorded instead of shown and the input injected. When
-// the kit does not start every test skips, except in CI (CI=true), where a
-// skip would pass without having tested anything: there it fails.
+// with message boxes recorded instead of shown and the input injected. A test
+// that needs the kit skips when it does not start, except in CI (CI=true),
+// where a skip would pass without having tested anything: there it fails.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,16 +28,9 @@ struct KitSetup {
 // True when the tests run in CI (the environment variable CI is "true").
 bool inCi();
 
-// Starts the kit as `setup` says; false when it did not start (the reason is
-// in kitStartError). For test suites that start it themselves; a program's
-// one environment does it through kitEnvironment.
-bool startKit(const KitSetup& setup);
-// Ends the kit and puts back the folder, the clock and the input.
-void endKit();
-
 // Adds the program's environment that starts the kit before the first test
-// and ends it after the last; when the kit does not start, every test skips,
-// or fails under CI.
+// and ends it after the last; under CI, a kit that does not start fails the
+// program.
 ::testing::Environment* kitEnvironment(KitSetup setup);
 
 bool kitStarted();
@@ -75,17 +68,3 @@ void inputFrame(std::initializer_list<int> keys);
 
 // The same for the program's kit.
 #define SKIP_UNLESS_KIT() SKIP_UNLESS_STARTED(::testsupport::kitStarted(), "the kit does not start here")
-
-namespace testsupport {
-
-// A test suite that starts the kit for its own tests, in a program whose
-// other tests start it otherwise (the game driver does): the suite's
-// SetUpTestSuite calls startKit with its set-up; the kit ends after its last
-// test.
-class KitSuite : public ::testing::Test {
-protected:
-    static void TearDownTestSuite() { endKit(); }
-    void SetUp() override { SKIP_UNLESS_KIT(); }
-};
-
-}  // namespace testsupport
