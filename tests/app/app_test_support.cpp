@@ -32,13 +32,8 @@ void writeFixtures(const std::string& folder) {
     }
 }
 
-testsupport::KitSetup setup() {
-    testsupport::KitSetup s;
-    s.fixtures = writeFixtures;
-    return s;
-}
-
-[[maybe_unused]] const ::testing::Environment* const environment = testsupport::kitEnvironment(setup());
+[[maybe_unused]] const ::testing::Environment* const environment =
+    testsupport::kitEnvironment(testsupport::KitSetup().inFolderOf(writeFixtures));
 
 }  // namespace
 

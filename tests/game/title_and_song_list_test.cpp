@@ -18,13 +18,8 @@ namespace {
 
 // The scenes run in an empty folder: none of the game's pictures is there, so
 // only what the scenes write is lit.
-testsupport::KitSetup emptyFolder() {
-    testsupport::KitSetup setup;
-    setup.fixtures = [](const std::string&) {};
-    return setup;
-}
-
-[[maybe_unused]] const ::testing::Environment* const environment = testsupport::kitEnvironment(emptyFolder());
+[[maybe_unused]] const ::testing::Environment* const environment =
+    testsupport::kitEnvironment(testsupport::KitSetup().inFolderOf([](const std::string&) {}));
 
 }  // namespace
 

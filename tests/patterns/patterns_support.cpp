@@ -16,13 +16,8 @@ namespace {
 
 // The data folder's bullet sheets and drums, on a clock that stands still
 // (nothing steps it): a drum once started plays on.
-testsupport::KitSetup setup() {
-    testsupport::KitSetup s;
-    s.steppedClock = true;
-    return s;
-}
-
-[[maybe_unused]] const ::testing::Environment* const environment = testsupport::kitEnvironment(setup());
+[[maybe_unused]] const ::testing::Environment* const environment =
+    testsupport::kitEnvironment(testsupport::KitSetup().onSteppedClock());
 
 }  // namespace
 

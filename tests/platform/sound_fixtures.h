@@ -18,6 +18,8 @@
 #include "platform/kit.h"
 #include "platform/sound.h"
 #include "platform/system.h"
+#include "support/media_files.h"
+#include "support/pictures.h"
 #include "support/wave_files.h"
 
 namespace soundtest {
@@ -43,24 +45,15 @@ protected:
 // A folder of its own under the system's temporary folder, removed at the end.
 class TempDir {
 public:
-    TempDir() {
-        char name[] = "/tmp/sound_test_XXXXXX";
-        if (mkdtemp(name)) path_ = name;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        const std::string p = path_ + "/" + name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+        const std::string p = folder_.file(name);
+        EXPECT_TRUE(testsupport::writeFile(p, bytes)) << p;
         return p;
     }
-    const std::string& path() const { return path_; }
+    std::string path() const { return folder_.path(); }
 
 private:
-    std::string path_;
+    testsupport::TempFolder folder_;
 };
 
 using testsupport::makeWav;

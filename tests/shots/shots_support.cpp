@@ -10,13 +10,8 @@ namespace {
 
 // The data folder's pictures and sounds; sounds run on the stepped clock
 // instead of a device.
-testsupport::KitSetup setup() {
-    testsupport::KitSetup s;
-    s.steppedClock = true;
-    return s;
-}
-
-[[maybe_unused]] const ::testing::Environment* const environment = testsupport::kitEnvironment(setup());
+[[maybe_unused]] const ::testing::Environment* const environment =
+    testsupport::kitEnvironment(testsupport::KitSetup().onSteppedClock());
 
 }  // namespace
 

@@ -82,12 +82,7 @@ void writeFixtures(const std::string& folder) {
     writeTone(folder + "/dat/sound/cdeath.wav", kSoundMilliseconds);
 }
 
-testsupport::KitSetup kitSetup() {
-    testsupport::KitSetup setup;
-    setup.fixtures = writeFixtures;
-    setup.steppedClock = true;
-    return setup;
-}
+testsupport::KitSetup kitSetup() { return testsupport::KitSetup().inFolderOf(writeFixtures).onSteppedClock(); }
 
 double playedMilliseconds(int sound) {
     platform::WaveFormat format;

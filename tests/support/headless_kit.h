@@ -23,6 +23,15 @@ struct KitSetup {
     bool steppedClock = false;
     // Runs once the kit has started.
     std::function<void()> afterStart;
+
+    KitSetup& inFolderOf(std::function<void(const std::string& folder)> write) {
+        fixtures = std::move(write);
+        return *this;
+    }
+    KitSetup& onSteppedClock() {
+        steppedClock = true;
+        return *this;
+    }
 };
 
 // True when the tests run in CI (the environment variable CI is "true").

@@ -63,8 +63,7 @@ void writePlayList(const std::string& folder) {
 bool haveTone() { return gHaveTone; }
 
 testsupport::KitSetup kitSetup() {
-    testsupport::KitSetup setup;
-    setup.fixtures = writePlayList;
+    testsupport::KitSetup setup = testsupport::KitSetup().inFolderOf(writePlayList);
     setup.afterStart = [] {
         Music::getInstance();  // the scan, once, as at start-up
         std::error_code ignored;
