@@ -18,7 +18,6 @@
 #include "game/patterns/bullet_pattern.h"
 #include "game/player.h"
 #include "game/shot.h"
-
 #include "support/headless_kit.h"
 
 namespace patterntest {

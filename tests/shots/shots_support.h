@@ -13,7 +13,6 @@
 #include "game/music_manager.h"
 #include "game/new_out.h"
 #include "game/player.h"
-
 #include "support/headless_kit.h"
 
 namespace shotstest {
