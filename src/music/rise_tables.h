@@ -26,3 +26,7 @@ extern std::array<int32_t, spectrumSize> risePeak;
 extern std::array<uint8_t, spectrumSize> risePeakActive;
 // 1 asks the next analysis to restart the entry's tracker.
 extern std::array<uint8_t, spectrumSize> risePeakArm;
+
+// Puts every table back to its state at program start (all zero), as if a new
+// process began; the game itself never calls it.
+void resetRiseTables();

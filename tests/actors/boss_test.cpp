@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "actors_support.h"
+#include "support/actor_fixtures.h"
 #include "app/new_image.h"
 #include "game/boss.h"
 #include "game/enemy_manager.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "actors_support.h"
+#include "support/actor_fixtures.h"
 #include "app/new_image_bullet.h"
 #include "app/sound.h"
 #include "collision/cell_list.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "actors_support.h"
+#include "support/actor_fixtures.h"
 #include "app/image.h"
 #include "app/keyboard.h"
 #include "app/pad.h"

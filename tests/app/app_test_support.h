@@ -4,24 +4,15 @@
 // shown.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "support/headless_kit.h"
 
 namespace apptest {
 
-// Pixels as 0xAARRGGBB, row by row. Creates the folders on the path.
-void writePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels);
+using testsupport::holdKeys;
+using testsupport::kitStarted;
+using testsupport::messageBoxes;
 
 // The temporary working folder of this test program.
-const std::string& workDir();
-// Whether kitStart succeeded in the set-up.
-bool kitStarted();
-// Texts of the message boxes shown so far in this process.
-const std::vector<std::string>& messageBoxes();
-
-// Sets the keys that are down (all others up) and the pad bits for the
-// following frames.
-void holdKeys(std::initializer_list<int> keys, int padBits = 0);
+inline const std::string& workDir() { return testsupport::workFolder(); }
 
 }  // namespace apptest

@@ -4,6 +4,7 @@
 
 #include "app/image_element.h"
 #include "app_test_support.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ std::string writeRows(const std::string& name, const std::vector<std::string>& r
     for (const auto& row : rows)
         for (char c : row) pixels.push_back(c == '#' ? 0xFF336699u : 0x00FFFFFFu);
     const std::string path = apptest::workDir() + "/fixtures/" + name + ".png";
-    apptest::writePng(path, width, static_cast<int>(rows.size()), pixels);
+    EXPECT_TRUE(testsupport::writePng(path, width, static_cast<int>(rows.size()), pixels)) << path;
     return path;
 }
 

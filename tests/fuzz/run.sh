@@ -35,7 +35,7 @@ build() {
   local target="$1"; shift
   local stale=0
   [ -x "$target" ] || stale=1
-  for f in "$@" "$root"/src/archive/*.h "$root"/src/archive/detail/*.h "$root"/tests/fuzz/targets/*.h "$0"; do
+  for f in "$@" "$root"/src/archive/*.h "$root"/src/archive/detail/*.h "$root"/tests/fuzz/targets/*.h "$root"/tests/support/*.h "$0"; do
     case "$f" in -*) continue ;; esac
     if [ "$stale" -eq 0 ] && [ "$f" -nt "$target" ]; then stale=1; fi
   done
@@ -81,7 +81,9 @@ for job in "${compiling[@]}"; do
   if ! wait "$job"; then echo "fuzz: a platform source failed to compile" >&2; exit 1; fi
 done
 read -r -a encoder_flags <<< "$(pkg-config --cflags --libs theoraenc vorbisenc vorbis ogg) -lmp3lame"
-build "$out/make_media_seeds" "$targets/make_media_seeds.cpp" "${encoder_flags[@]}"
+# The seed maker shares the tests' movie and song makers (no test framework in them).
+build "$out/make_media_seeds" -I"$root/tests" "$targets/make_media_seeds.cpp" "$root/tests/support/media_files.cpp" \
+  "${encoder_flags[@]}"
 for name in sound picture movie; do
   build "$out/fuzz_$name" "${sanitize[@]}" "${media_cflags[@]}" "$targets/fuzz_$name.cpp" "${media_objects[@]}" "${media_ldflags[@]}"
 done

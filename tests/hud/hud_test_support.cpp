@@ -1,7 +1,5 @@
 #include "hud_test_support.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/kit.h"
@@ -11,37 +9,15 @@ namespace hudtest {
 
 namespace {
 
-bool gKitStarted = false;
-coretest::TempFolder* gPictures = nullptr;
-int gPictureCount = 0;
-
-class HudEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        // The tables load the stand-in pictures and font from the data folder.
-        if (const char* root = std::getenv("GAME_DATA_DIR")) std::filesystem::current_path(root);
-        platform::setMessageBoxHandler([](const std::string&, const std::string&) {});
-        platform::setWindowScale(1.0, -1);
-        gKitStarted = platform::kitStart() == 0 && platform::setDrawTarget(platform::kBackBuffer) == 0;
-        gPictures = new coretest::TempFolder;
-    }
-    void TearDown() override {
-        platform::kitEnd();
-        delete gPictures;
-        gPictures = nullptr;
-    }
-};
-
-const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new HudEnvironment);
+// The tables load the stand-in pictures and font from the data folder.
+[[maybe_unused]] const ::testing::Environment* const environment = testsupport::kitEnvironment({});
 
 }  // namespace
 
-bool kitStarted() { return gKitStarted; }
-
 int loadPicture(const coretest::TestPicture& picture) {
-    const std::string path = gPictures->file(std::to_string(gPictureCount++) + ".png");
+    static testsupport::TempFolder pictures;
+    static int count = 0;
+    const std::string path = pictures.file(std::to_string(count++) + ".png");
     if (!coretest::writePng(path, picture)) return -1;
     return platform::loadGraph(path.c_str());
 }
@@ -53,7 +29,7 @@ std::vector<uint32_t> readSurface() {
 }
 
 void HudTest::SetUp() {
-    ASSERT_TRUE(kitStarted());
+    ASSERT_TRUE(testsupport::kitStarted());
     platform::setDrawArea(0, 0, platform::kSurfaceWidth, platform::kSurfaceHeight);
     platform::setBlendMode(platform::BlendNone, 0);
     platform::setDefaultFontSize(16);

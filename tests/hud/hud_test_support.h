@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "platform/graphics_test_support.h"
+#include "support/headless_kit.h"
 
 namespace hudtest {
 
-// Whether the kit started in the set-up.
-bool kitStarted();
 // Loads a picture written for the test; -1 on failure.
 int loadPicture(const coretest::TestPicture& picture);
 // The whole back buffer, 0xAARRGGBB row by row.

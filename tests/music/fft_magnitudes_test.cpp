@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "music/fft_magnitudes.h"
-#include "pcm_fixture.h"
+#include "support/headless_kit.h"
+#include "support/pcm_fixture.h"
 #include "reference_fft.h"
 
 namespace {
@@ -254,7 +255,7 @@ TEST(SpectrumTest, SoftSoundHandleGivesTheSameAsItsSamples) {
     Noise noise(21);
     const PcmBuffer pcm = makePcm(2, 16, 20000, [&](int, int) { return noise.int16(); });
     const int handle = platform::makeSoftSound(pcm.format, pcm.bytes.data(), pcm.bytes.size());
-    if (handle == -1) GTEST_SKIP() << "soft sounds cannot be made here";
+    SKIP_UNLESS_STARTED(handle != -1, "soft sounds cannot be made here");
     std::vector<float> viaHandle(16384), direct(16384);
     EXPECT_EQ(getSoftSoundSpectrum(handle, -1, 512, 16384, viaHandle.data(), 16384), 0);
     ASSERT_EQ(spectrumOf(pcm, -1, 512, 16384, direct), 0);

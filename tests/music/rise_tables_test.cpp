@@ -10,14 +10,7 @@ namespace {
 
 class RiseTablesTest : public testing::Test {
 protected:
-    void SetUp() override {
-        spectrum.fill(0.0f);
-        prevSpectrum.fill(0.0f);
-        riseCount.fill(0);
-        risePeak.fill(0);
-        risePeakActive.fill(0);
-        risePeakArm.fill(0);
-    }
+    void SetUp() override { resetRiseTables(); }
 
     // One analysed frame on a spectrum written by hand.
     static void analyse(int entry, float value) {

@@ -4,7 +4,6 @@
 
 #include <climits>
 
-#include "game_driver.h"
 #include "game/bullet_manager.h"
 #include "game/new_out.h"
 #include "music/rise_tables.h"
@@ -105,11 +104,11 @@ TEST_F(PatternTableTest, TriggerRule) {
     };
     for (const TriggerCase& c : cases) {
         SCOPED_TRACE(c.what);
-        driver::resetAnalysisTables();
+        resetRiseTables();
         riseCount[static_cast<std::size_t>(c.entry)] = c.count;
         EXPECT_EQ(bandFires(c.threshold, c.band), c.fires);
     }
-    driver::resetAnalysisTables();
+    resetRiseTables();
 }
 
 TEST_F(PatternTableTest, TriggerReadsTheListsThresholdPerBand) {

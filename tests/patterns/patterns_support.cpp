@@ -3,14 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 
-#include "game_driver.h"
 #include "app/parameter.h"
 #include "app/sound.h"
 #include "music/rise_tables.h"
-#include "platform/kit.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 
@@ -18,35 +14,12 @@ namespace patterntest {
 
 namespace {
 
-bool gKitStarted = false;
-
-class PatternsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        if (const char* dataDir = std::getenv("GAME_DATA_DIR")) std::filesystem::current_path(dataDir);
-        // A clock that stands still: a drum once started plays on.
-        platform::setClockSource([] { return 1000; });
-        platform::setSleepFunction([](int) {});
-        platform::setAudioDeviceAllowed(false);
-        platform::setWindowedMode(true);
-        platform::setScreenMode(1280, 960, 32, 60);
-        gKitStarted = platform::kitStart() == 0;
-    }
-
-    void TearDown() override {
-        if (gKitStarted) platform::kitEnd();
-        platform::setClockSource({});
-        platform::setSleepFunction({});
-    }
-};
-
-const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new PatternsEnvironment);
+// The data folder's bullet sheets and drums, on a clock that stands still
+// (nothing steps it): a drum once started plays on.
+[[maybe_unused]] const ::testing::Environment* const environment =
+    testsupport::kitEnvironment(testsupport::KitSetup().onSteppedClock());
 
 }  // namespace
-
-bool kitStarted() { return gKitStarted; }
 
 void stopDrums() {
     for (int b = 0; b < bandCount; ++b) platform::stopSound(Sound::getInstance().effect[b]);
@@ -82,7 +55,7 @@ Fight::Fight() {
     boss().state = BossState::Fighting;
     boss().maxHp = boss().hp = Boss::kFightHp;
     enemyShots = std::make_shared<Shot>();
-    driver::resetAnalysisTables();
+    resetRiseTables();
     stopDrums();
 }
 

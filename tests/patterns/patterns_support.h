@@ -18,10 +18,11 @@
 #include "game/patterns/bullet_pattern.h"
 #include "game/player.h"
 #include "game/shot.h"
+#include "support/headless_kit.h"
 
 namespace patterntest {
 
-bool kitStarted();
+using testsupport::kitStarted;
 
 // Stops the five drums, so a test sees which ones its bullets start.
 void stopDrums();

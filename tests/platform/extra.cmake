@@ -1,7 +1,4 @@
 # The platform tests reach into platform/detail/ (whose headers name SDL)
-# and read back what they drew through SDL. The sound and movie tests encode
-# their own MP3, Theora and Vorbis fixtures; the picture tests write PNG and
-# zlib data of their own.
-find_library(GAME_TEST_MP3LAME mp3lame REQUIRED)
-target_link_libraries(test_${area} PRIVATE ${GAME_TEST_MP3LAME} PkgConfig::SDL2 PkgConfig::THEORA PkgConfig::PNG
-  PkgConfig::ZLIB)
+# and read back what they drew through SDL; the movie tests patch the pages
+# of their own movies, and the picture tests write PNG and zlib data of their own.
+target_link_libraries(test_${area} PRIVATE PkgConfig::SDL2 PkgConfig::THEORA PkgConfig::PNG PkgConfig::ZLIB)

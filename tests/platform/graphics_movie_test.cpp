@@ -1,13 +1,11 @@
 // Movie graphs: which picture is shown at which time of the kit's clock,
 // looping, pausing and the end of a movie played once.
-#include <ogg/ogg.h>
-#include <theora/theoraenc.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "graphics_test_support.h"
 #include "platform/system.h"
+#include "support/headless_kit.h"
 
 using namespace coretest;
 using namespace platform;
@@ -19,55 +17,15 @@ namespace {
 constexpr int kLuma[4] = {40, 90, 140, 190};
 constexpr int kFramesPerSecond = 10;
 
-void appendPages(std::vector<uint8_t>& out, ogg_stream_state& stream) {
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page) != 0) {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    }
-}
-
 // Four plain grey 16 x 16 pictures at 10 pictures a second.
 std::vector<uint8_t> encodeGreyMovie() {
-    th_info info;
-    th_info_init(&info);
-    info.frame_width = info.pic_width = 16;
-    info.frame_height = info.pic_height = 16;
-    info.fps_numerator = kFramesPerSecond;
-    info.fps_denominator = 1;
-    info.aspect_numerator = info.aspect_denominator = 1;
-    info.pixel_fmt = TH_PF_420;
-    info.quality = 63;
-    info.keyframe_granule_shift = 6;
-    th_enc_ctx* encoder = th_encode_alloc(&info);
-    th_comment comment;
-    th_comment_init(&comment);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 7);
-    ogg_packet packet;
-    std::vector<uint8_t> out;
-    if (th_encode_flushheader(encoder, &comment, &packet) > 0) {
-        ogg_stream_packetin(&stream, &packet);
-        appendPages(out, stream);
-    }
-    while (th_encode_flushheader(encoder, &comment, &packet) > 0) ogg_stream_packetin(&stream, &packet);
-    appendPages(out, stream);
-    std::vector<uint8_t> luma(256), chroma(64, 128);
-    for (int i = 0; i < 4; ++i) {
-        std::fill(luma.begin(), luma.end(), static_cast<uint8_t>(kLuma[i]));
-        th_ycbcr_buffer buffer;
-        buffer[0] = {16, 16, 16, luma.data()};
-        buffer[1] = {8, 8, 8, chroma.data()};
-        buffer[2] = {8, 8, 8, chroma.data()};
-        th_encode_ycbcr_in(encoder, buffer);
-        while (th_encode_packetout(encoder, i == 3, &packet) > 0) ogg_stream_packetin(&stream, &packet);
-    }
-    appendPages(out, stream);
-    ogg_stream_clear(&stream);
-    th_comment_clear(&comment);
-    th_info_clear(&info);
-    th_encode_free(encoder);
-    return out;
+    testsupport::MovieRecipe recipe;
+    recipe.width = recipe.height = 16;
+    recipe.frames = 4;
+    recipe.fpsNumerator = kFramesPerSecond;
+    recipe.quality = 63;
+    recipe.colour = [](int frame, int, int) { return testsupport::Yuv{static_cast<uint8_t>(kLuma[frame]), 128, 128}; };
+    return testsupport::encodeMovie(recipe);
 }
 
 class MovieTiming : public KitTest {
@@ -232,10 +190,8 @@ TEST_F(MovieGraph, MovieGraphPlaysAgainstTheClockAndIsNoStillPicture) {
     int now = 1000;
     setClockSource([&now] { return now; });
     const int movie = loadGraph(path.c_str());
-    if (movie == -1) {
-        setClockSource({});
-        GTEST_SKIP() << "movie decoding not available";
-    }
+    if (movie == -1) setClockSource({});
+    SKIP_UNLESS_STARTED(movie != -1, "movie decoding not available");
     EXPECT_EQ(loadSoftImage(path.c_str()), -1);
     int w = 0, h = 0;
     ASSERT_EQ(graphSize(movie, &w, &h), 0);

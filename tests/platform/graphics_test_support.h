@@ -3,8 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <png.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -14,75 +12,24 @@
 
 #include "platform/graphics.h"
 #include "platform/kit.h"
+#include "support/media_files.h"
+#include "support/pictures.h"
 
 namespace coretest {
 
-// 0xAARRGGBB as the back buffer reads.
-constexpr uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
+using testsupport::argb;
+using testsupport::TempFolder;
+using testsupport::TestPicture;
+using testsupport::writePng;
+
 constexpr uint32_t kBlack = argb(255, 0, 0, 0);
 constexpr uint32_t kRed = argb(255, 255, 0, 0);
 constexpr uint32_t kGreen = argb(255, 0, 255, 0);
 constexpr uint32_t kBlue = argb(255, 0, 0, 255);
 constexpr uint32_t kWhite = argb(255, 255, 255, 255);
 
-// A picture held as 0xAARRGGBB pixels while a test builds it.
-struct TestPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    TestPicture(int w, int h, uint32_t fill = 0) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, fill) {}
-    uint32_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
-    void fillRect(int x, int y, int w, int h, uint32_t colour) {
-        for (int j = y; j < y + h; ++j)
-            for (int i = x; i < x + w; ++i) at(i, j) = colour;
-    }
-};
-
-// A folder of its own under the system's temporary folder, removed at the end.
-class TempFolder {
-public:
-    TempFolder() {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("core_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-// Writes the picture as PNG, with an alpha channel or as plain RGB.
-inline bool writePng(const std::string& path, const TestPicture& picture, bool withAlpha = true) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(picture.width);
-    image.height = static_cast<png_uint_32>(picture.height);
-    image.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    const int channels = withAlpha ? 4 : 3;
-    std::vector<uint8_t> bytes;
-    for (uint32_t p : picture.pixels) {
-        bytes.push_back(static_cast<uint8_t>(p >> 16));
-        bytes.push_back(static_cast<uint8_t>(p >> 8));
-        bytes.push_back(static_cast<uint8_t>(p));
-        if (withAlpha) bytes.push_back(static_cast<uint8_t>(p >> 24));
-    }
-    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), picture.width * channels, nullptr);
-    png_image_free(&image);
-    return ok;
-}
-
 inline void writeBytes(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    ASSERT_TRUE(testsupport::writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.end()))) << path;
 }
 
 // A kit started headless for each test and ended after it.

@@ -2,7 +2,6 @@
 // gigabytes for it, so such a movie is refused when it is opened.
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
-#include <theora/theoraenc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,50 +10,18 @@
 #include <vector>
 
 #include "platform/detail/movie.h"
+#include "support/media_files.h"
 
 namespace {
 
-void flushStream(std::vector<uint8_t>& out, ogg_stream_state& stream) {
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page) != 0) {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    }
-}
-
 // Two grey 32 x 32 pictures; the first header is alone on the first page.
 std::vector<uint8_t> tinyMovie() {
-    th_info info;
-    th_info_init(&info);
-    info.frame_width = info.frame_height = info.pic_width = info.pic_height = 32;
-    info.fps_numerator = 30;
-    info.fps_denominator = 1;
-    info.pixel_fmt = TH_PF_420;
-    info.quality = 30;
-    th_enc_ctx* encoder = th_encode_alloc(&info);
-    th_comment comment;
-    th_comment_init(&comment);
-    std::vector<uint8_t> out;
-    ogg_stream_state video;
-    ogg_stream_init(&video, 7);
-    ogg_packet packet;
-    th_encode_flushheader(encoder, &comment, &packet);
-    ogg_stream_packetin(&video, &packet);
-    flushStream(out, video);
-    while (th_encode_flushheader(encoder, &comment, &packet) > 0) ogg_stream_packetin(&video, &packet);
-    flushStream(out, video);
-    std::vector<uint8_t> y(32 * 32, 120), c(16 * 16, 128);
-    th_ycbcr_buffer planes = {{32, 32, 32, y.data()}, {16, 16, 16, c.data()}, {16, 16, 16, c.data()}};
-    for (int i = 0; i < 2; ++i) {
-        th_encode_ycbcr_in(encoder, planes);
-        while (th_encode_packetout(encoder, i == 1, &packet) > 0) ogg_stream_packetin(&video, &packet);
-    }
-    flushStream(out, video);
-    ogg_stream_clear(&video);
-    th_comment_clear(&comment);
-    th_info_clear(&info);
-    th_encode_free(encoder);
-    return out;
+    testsupport::MovieRecipe recipe;
+    recipe.width = recipe.height = 32;
+    recipe.frames = 2;
+    recipe.quality = 30;
+    recipe.colour = [](int, int, int) { return testsupport::Yuv{120, 128, 128}; };
+    return testsupport::encodeMovie(recipe);
 }
 
 void putBe(uint8_t* at, uint32_t value, int bytes) {

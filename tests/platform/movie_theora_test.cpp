@@ -1,10 +1,6 @@
 // The movie decoder: small Theora movies made here with the encoder decode to
 // their size, frame rate, frame count and colours, rewind for looping, and
 // play their Vorbis sound track through the mixer.
-#include <ogg/ogg.h>
-#include <theora/theoraenc.h>
-#include <vorbis/vorbisenc.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -12,154 +8,30 @@
 
 #include "platform/detail/movie.h"
 #include "sound_fixtures.h"
+#include "support/media_files.h"
 
 namespace {
 
 using platform::detail::MovieStream;
 using platform::detail::openMovie;
 
-struct Yuv {
-    uint8_t y, u, v;
-};
+using testsupport::MovieRecipe;
+using testsupport::Yuv;
+using testsupport::Chroma;
+
 // BT.601 studio-range colours of the four quadrants of every test picture.
 constexpr Yuv kRed{81, 90, 240};
 constexpr Yuv kBlue{41, 240, 110};
 constexpr Yuv kGreen{145, 54, 34};
 constexpr Yuv kGrey{126, 128, 128};
 
-struct MovieRecipe {
-    th_pixel_fmt format = TH_PF_420;
-    int width = 64, height = 48;  // the picture
-    int picX = 0, picY = 0;       // where it sits in the coded frame
-    int frames = 5;
-    int fpsNumerator = 30, fpsDenominator = 1;
-    bool withSound = false;
-    double silentLead = 0.0;  // seconds of silence before the sound track's tone
-};
-
-void appendPage(std::vector<uint8_t>& out, const ogg_page& page) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-}
-
-void flushStream(std::vector<uint8_t>& out, ogg_stream_state& stream) {
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page) != 0) appendPage(out, page);
-}
-
-std::vector<uint8_t> encodeMovie(const MovieRecipe& recipe) {
-    th_info info;
-    th_info_init(&info);
-    info.frame_width = static_cast<uint32_t>((recipe.picX + recipe.width + 15) & ~15);
-    info.frame_height = static_cast<uint32_t>((recipe.picY + recipe.height + 15) & ~15);
-    info.pic_width = static_cast<uint32_t>(recipe.width);
-    info.pic_height = static_cast<uint32_t>(recipe.height);
-    info.pic_x = static_cast<uint32_t>(recipe.picX);
-    info.pic_y = static_cast<uint32_t>(recipe.picY);
-    info.fps_numerator = static_cast<uint32_t>(recipe.fpsNumerator);
-    info.fps_denominator = static_cast<uint32_t>(recipe.fpsDenominator);
-    info.aspect_numerator = 1;
-    info.aspect_denominator = 1;
-    info.colorspace = TH_CS_UNSPECIFIED;
-    info.pixel_fmt = recipe.format;
-    info.quality = 60;
-    info.keyframe_granule_shift = 6;
-    th_enc_ctx* encoder = th_encode_alloc(&info);
-    EXPECT_NE(encoder, nullptr);
-    th_comment comment;
-    th_comment_init(&comment);
-
-    std::vector<uint8_t> out;
-    ogg_stream_state video, audio;
-    ogg_stream_init(&video, 101);
-    ogg_stream_init(&audio, 202);
-    ogg_packet packet;
-
-    // The first header of each stream goes on a page of its own.
-    EXPECT_GT(th_encode_flushheader(encoder, &comment, &packet), 0);
-    ogg_stream_packetin(&video, &packet);
-    flushStream(out, video);
-
-    vorbis_info vinfo;
-    vorbis_comment vcomment;
-    vorbis_dsp_state vdsp;
-    vorbis_block vblock;
-    if (recipe.withSound) {
-        vorbis_info_init(&vinfo);
-        EXPECT_EQ(vorbis_encode_init_vbr(&vinfo, 1, 44100, 0.3f), 0);
-        vorbis_comment_init(&vcomment);
-        vorbis_analysis_init(&vdsp, &vinfo);
-        vorbis_block_init(&vdsp, &vblock);
-        ogg_packet id, com, code;
-        vorbis_analysis_headerout(&vdsp, &vcomment, &id, &com, &code);
-        ogg_stream_packetin(&audio, &id);
-        flushStream(out, audio);
-        ogg_stream_packetin(&audio, &com);
-        ogg_stream_packetin(&audio, &code);
-    }
-    while (th_encode_flushheader(encoder, &comment, &packet) > 0) ogg_stream_packetin(&video, &packet);
-    flushStream(out, video);
-    if (recipe.withSound) flushStream(out, audio);
-
-    // Pictures: four coloured quadrants of the visible picture.
-    const int xdec = recipe.format == TH_PF_444 ? 0 : 1;
-    const int ydec = recipe.format == TH_PF_420 ? 1 : 0;
-    const int fw = static_cast<int>(info.frame_width), fh = static_cast<int>(info.frame_height);
-    std::vector<uint8_t> planeY(static_cast<std::size_t>(fw * fh));
-    std::vector<uint8_t> planeU(static_cast<std::size_t>((fw >> xdec) * (fh >> ydec)));
-    std::vector<uint8_t> planeV(planeU.size());
-    auto colourAt = [&](int fx, int fy) {
-        const int x = fx - recipe.picX, y = fy - recipe.picY;
-        const bool left = x < recipe.width / 2, top = y < recipe.height / 2;
+// The recipe's movie with four coloured quadrants in every picture.
+std::vector<uint8_t> quadrantMovie(MovieRecipe recipe) {
+    recipe.colour = [width = recipe.width, height = recipe.height](int, int x, int y) {
+        const bool left = x < width / 2, top = y < height / 2;
         return top ? (left ? kRed : kBlue) : (left ? kGreen : kGrey);
     };
-    for (int y = 0; y < fh; ++y) {
-        for (int x = 0; x < fw; ++x) planeY[static_cast<std::size_t>(y * fw + x)] = colourAt(x, y).y;
-    }
-    for (int y = 0; y < (fh >> ydec); ++y) {
-        for (int x = 0; x < (fw >> xdec); ++x) {
-            const Yuv c = colourAt(x << xdec, y << ydec);
-            planeU[static_cast<std::size_t>(y * (fw >> xdec) + x)] = c.u;
-            planeV[static_cast<std::size_t>(y * (fw >> xdec) + x)] = c.v;
-        }
-    }
-    th_ycbcr_buffer buffer;
-    buffer[0] = {fw, fh, fw, planeY.data()};
-    buffer[1] = {fw >> xdec, fh >> ydec, fw >> xdec, planeU.data()};
-    buffer[2] = {fw >> xdec, fh >> ydec, fw >> xdec, planeV.data()};
-    for (int i = 0; i < recipe.frames; ++i) {
-        EXPECT_EQ(th_encode_ycbcr_in(encoder, buffer), 0);
-        const int last = i == recipe.frames - 1;
-        while (th_encode_packetout(encoder, last, &packet) > 0) ogg_stream_packetin(&video, &packet);
-    }
-    flushStream(out, video);
-
-    if (recipe.withSound) {
-        const int frames = 44100;
-        float** channels = vorbis_analysis_buffer(&vdsp, frames);
-        const int lead = static_cast<int>(recipe.silentLead * 44100);
-        for (int i = 0; i < frames; ++i) {
-            channels[0][i] = i < lead ? 0.0f : 0.5f * std::sin(2.0f * 3.14159265f * 440.0f * i / 44100.0f);
-        }
-        vorbis_analysis_wrote(&vdsp, frames);
-        vorbis_analysis_wrote(&vdsp, 0);
-        while (vorbis_analysis_blockout(&vdsp, &vblock) == 1) {
-            vorbis_analysis(&vblock, nullptr);
-            vorbis_bitrate_addblock(&vblock);
-            while (vorbis_bitrate_flushpacket(&vdsp, &packet)) ogg_stream_packetin(&audio, &packet);
-        }
-        flushStream(out, audio);
-        vorbis_block_clear(&vblock);
-        vorbis_dsp_clear(&vdsp);
-        vorbis_comment_clear(&vcomment);
-        vorbis_info_clear(&vinfo);
-    }
-    ogg_stream_clear(&video);
-    ogg_stream_clear(&audio);
-    th_comment_clear(&comment);
-    th_info_clear(&info);
-    th_encode_free(encoder);
-    return out;
+    return testsupport::encodeMovie(recipe);
 }
 
 int countFrames(MovieStream& movie, std::vector<uint8_t>* first = nullptr) {
@@ -183,15 +55,28 @@ void expectColour(const std::vector<uint8_t>& rgba, int width, int x, int y, int
 }
 
 TEST(MovieTheora, DecodesSizeRateFramesAndColoursAndRewinds) {
-    const MovieRecipe cases[] = {
-        {TH_PF_420, 64, 48, 0, 0, 5, 30, 1, false},
-        {TH_PF_422, 64, 48, 0, 0, 5, 25, 1, false},
-        {TH_PF_444, 64, 48, 0, 0, 4, 30000, 1001, false},
-        {TH_PF_420, 60, 40, 2, 4, 3, 30, 1, false},  // a picture inside a larger coded frame
+    struct Shape {
+        Chroma chroma;
+        int width, height, picX, picY, frames, fpsNumerator, fpsDenominator;
     };
-    for (const MovieRecipe& recipe : cases) {
-        SCOPED_TRACE(testing::Message() << "format " << recipe.format << ", " << recipe.width << "x" << recipe.height);
-        std::unique_ptr<MovieStream> movie = openMovie(encodeMovie(recipe));
+    const Shape cases[] = {
+        {Chroma::Yuv420, 64, 48, 0, 0, 5, 30, 1},
+        {Chroma::Yuv422, 64, 48, 0, 0, 5, 25, 1},
+        {Chroma::Yuv444, 64, 48, 0, 0, 4, 30000, 1001},
+        {Chroma::Yuv420, 60, 40, 2, 4, 3, 30, 1},  // a picture inside a larger coded frame
+    };
+    for (const Shape& shape : cases) {
+        MovieRecipe recipe;
+        recipe.chroma = shape.chroma;
+        recipe.width = shape.width;
+        recipe.height = shape.height;
+        recipe.picX = shape.picX;
+        recipe.picY = shape.picY;
+        recipe.frames = shape.frames;
+        recipe.fpsNumerator = shape.fpsNumerator;
+        recipe.fpsDenominator = shape.fpsDenominator;
+        SCOPED_TRACE(testing::Message() << "chroma " << static_cast<int>(recipe.chroma) << ", " << recipe.width << "x" << recipe.height);
+        std::unique_ptr<MovieStream> movie = openMovie(quadrantMovie(recipe));
         ASSERT_NE(movie, nullptr);
         EXPECT_EQ(movie->width(), recipe.width);
         EXPECT_EQ(movie->height(), recipe.height);
@@ -231,7 +116,7 @@ TEST(MovieTheora, WhatIsNotAMovieGivesNothing) {
     }
     std::vector<uint8_t> oggNoise = noise;
     std::memcpy(oggNoise.data(), "OggS", 4);
-    const std::vector<uint8_t> movie = encodeMovie(MovieRecipe{});
+    const std::vector<uint8_t> movie = quadrantMovie(MovieRecipe{});
     const std::vector<uint8_t> headOnly(movie.begin(), movie.begin() + 60);
     const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0};
     for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{}, noise, oggNoise, headOnly, png}) {
@@ -242,7 +127,7 @@ TEST(MovieTheora, WhatIsNotAMovieGivesNothing) {
 TEST(MovieTheora, ACutOffMovieDecodesWhatItHolds) {
     MovieRecipe recipe;
     recipe.frames = 40;
-    const std::vector<uint8_t> movie = encodeMovie(recipe);
+    const std::vector<uint8_t> movie = quadrantMovie(recipe);
     for (double share : {0.3, 0.6, 0.9}) {
         std::vector<uint8_t> cut(movie.begin(), movie.begin() + static_cast<std::ptrdiff_t>(movie.size() * share));
         std::unique_ptr<MovieStream> stream = openMovie(cut);
@@ -275,7 +160,7 @@ class MovieSound : public soundtest::ClockAudio {};
 TEST_F(MovieSound, SoundTrackPlaysThroughTheMixerWhileTheMoviePlays) {
     MovieRecipe recipe;
     recipe.withSound = true;
-    std::unique_ptr<MovieStream> movie = openMovie(encodeMovie(recipe));
+    std::unique_ptr<MovieStream> movie = openMovie(quadrantMovie(recipe));
     ASSERT_NE(movie, nullptr);
     EXPECT_EQ(countFrames(*movie), recipe.frames);  // the sound's pages do not disturb the pictures
 
@@ -314,7 +199,7 @@ TEST_F(MovieSound, PauseGoesOnWhereItStoppedAndRewindStartsTheTrackOver) {
     MovieRecipe recipe;
     recipe.withSound = true;
     recipe.silentLead = 0.5;
-    std::unique_ptr<MovieStream> movie = openMovie(encodeMovie(recipe));
+    std::unique_ptr<MovieStream> movie = openMovie(quadrantMovie(recipe));
     ASSERT_NE(movie, nullptr);
     const int rate = platform::soundMixRate();
     auto peakOf = [&](double seconds) {
@@ -348,7 +233,7 @@ TEST_F(MovieSound, PauseGoesOnWhereItStoppedAndRewindStartsTheTrackOver) {
 }
 
 TEST_F(MovieSound, AMovieWithoutSoundPlaysSilently) {
-    std::unique_ptr<MovieStream> movie = openMovie(encodeMovie(MovieRecipe{}));
+    std::unique_ptr<MovieStream> movie = openMovie(quadrantMovie(MovieRecipe{}));
     ASSERT_NE(movie, nullptr);
     movie->setPlaying(true);
     std::vector<float> out(2 * 480);

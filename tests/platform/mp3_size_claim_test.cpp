@@ -1,11 +1,11 @@
 // An MP3 whose Info header lies about its length: what the decoder sets
 // aside must follow the bytes at hand, not the claim.
 #include <gtest/gtest.h>
-#include <lame/lame.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/detail/audio_pcm.h"
+#include "support/media_files.h"
 
 namespace {
 
@@ -23,28 +24,11 @@ constexpr int kSamplesPerFrame = 1152;
 // A short mono MP3 at 64 kbit/s whose first frame is the Info frame that
 // the encoder fills in at the end, with its frame count set to `claimedFrames`.
 std::vector<uint8_t> mp3WithClaimedFrames(int samples, uint32_t claimedFrames) {
-    lame_global_flags* lame = lame_init();
-    lame_set_in_samplerate(lame, kRate);
-    lame_set_out_samplerate(lame, kRate);
-    lame_set_num_channels(lame, 1);
-    lame_set_mode(lame, MONO);
-    lame_set_brate(lame, 64);
-    lame_set_quality(lame, 7);
-    lame_set_bWriteVbrTag(lame, 1);
-    lame_init_params(lame);
-    std::vector<int16_t> pcm(static_cast<std::size_t>(samples));
-    for (int i = 0; i < samples; ++i)
-        pcm[static_cast<std::size_t>(i)] = static_cast<int16_t>(9000.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * i / kRate));
-    std::vector<uint8_t> out(static_cast<std::size_t>(samples) * 2 + 20000);
-    int n = lame_encode_buffer(lame, pcm.data(), nullptr, samples, out.data(), static_cast<int>(out.size()));
-    n += lame_encode_flush(lame, out.data() + n, static_cast<int>(out.size()) - n);
-    out.resize(static_cast<std::size_t>(n));
-    // The encoder left room for the Info frame at the start; put it there.
-    std::vector<uint8_t> tag(2048);
-    const std::size_t tagSize = lame_get_lametag_frame(lame, tag.data(), tag.size());
-    lame_close(lame);
-    if (tagSize == 0 || tagSize > out.size()) return {};
-    std::memcpy(out.data(), tag.data(), tagSize);
+    testsupport::Mp3Recipe recipe;
+    recipe.rate = kRate;
+    recipe.infoFrame = true;
+    std::vector<uint8_t> out = testsupport::encodeMp3(recipe, testsupport::sineSamples(kRate, 1, samples, 440.0, 9000.0 / 32767.0));
+    const std::size_t tagSize = std::min<std::size_t>(out.size(), 2048);
     // "Info", then big-endian flags, then the frame count when flag bit 0 is set.
     for (std::size_t at = 4; at + 12 <= tagSize; ++at) {
         if (std::memcmp(out.data() + at, "Info", 4) != 0 && std::memcmp(out.data() + at, "Xing", 4) != 0) continue;

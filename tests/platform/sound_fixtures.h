@@ -1,6 +1,6 @@
 // Shared pieces of the sound and movie tests: the sound system started
-// without a device on an injected clock, temporary files, and PCM and WAV
-// makers.
+// without a device on an injected clock, temporary files, and the PCM and
+// WAV makers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,9 @@
 #include "platform/kit.h"
 #include "platform/sound.h"
 #include "platform/system.h"
+#include "support/media_files.h"
+#include "support/pictures.h"
+#include "support/wave_files.h"
 
 namespace soundtest {
 
@@ -42,85 +45,23 @@ protected:
 // A folder of its own under the system's temporary folder, removed at the end.
 class TempDir {
 public:
-    TempDir() {
-        char name[] = "/tmp/sound_test_XXXXXX";
-        if (mkdtemp(name)) path_ = name;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        const std::string p = path_ + "/" + name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+        const std::string p = folder_.file(name);
+        EXPECT_TRUE(testsupport::writeFile(p, bytes)) << p;
         return p;
     }
-    const std::string& path() const { return path_; }
+    std::string path() const { return folder_.path(); }
 
 private:
-    std::string path_;
+    testsupport::TempFolder folder_;
 };
 
-inline void put16(std::vector<uint8_t>& v, uint32_t x) {
-    v.push_back(static_cast<uint8_t>(x));
-    v.push_back(static_cast<uint8_t>(x >> 8));
-}
-inline void put32(std::vector<uint8_t>& v, uint32_t x) {
-    put16(v, x & 0xffff);
-    put16(v, x >> 16);
-}
-inline void putTag(std::vector<uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
-
-// Interleaved integer PCM of a sine of `hz` at `amplitude` (0..1) on every
-// channel.
-inline std::vector<uint8_t> sinePcm(int bits, int channels, int rate, int frames, double hz, double amplitude) {
-    std::vector<uint8_t> out;
-    const double pi = 3.14159265358979323846;
-    for (int i = 0; i < frames; ++i) {
-        const double s = amplitude * std::sin(2.0 * pi * hz * i / rate);
-        for (int c = 0; c < channels; ++c) {
-            if (bits == 8) {
-                out.push_back(static_cast<uint8_t>(std::lround(128.0 + 127.0 * s)));
-            } else {
-                put16(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(32767.0 * s))));
-            }
-        }
-    }
-    return out;
-}
-
-inline platform::WaveFormat pcmFormat(int bits, int channels, int rate) {
-    platform::WaveFormat f;
-    f.formatTag = 1;
-    f.channels = static_cast<uint16_t>(channels);
-    f.samplesPerSecond = static_cast<uint32_t>(rate);
-    f.bitsPerSample = static_cast<uint16_t>(bits);
-    f.blockAlign = static_cast<uint16_t>(channels * bits / 8);
-    f.bytesPerSecond = f.samplesPerSecond * f.blockAlign;
-    return f;
-}
-
-// A plain WAV file around `samples`.
-inline std::vector<uint8_t> makeWav(const platform::WaveFormat& f, const std::vector<uint8_t>& samples) {
-    std::vector<uint8_t> v;
-    putTag(v, "RIFF");
-    put32(v, static_cast<uint32_t>(4 + 8 + 16 + 8 + samples.size() + (samples.size() & 1)));
-    putTag(v, "WAVE");
-    putTag(v, "fmt ");
-    put32(v, 16);
-    put16(v, f.formatTag);
-    put16(v, f.channels);
-    put32(v, f.samplesPerSecond);
-    put32(v, f.bytesPerSecond);
-    put16(v, f.blockAlign);
-    put16(v, f.bitsPerSample);
-    putTag(v, "data");
-    put32(v, static_cast<uint32_t>(samples.size()));
-    v.insert(v.end(), samples.begin(), samples.end());
-    if (samples.size() & 1) v.push_back(0);
-    return v;
-}
+using testsupport::makeWav;
+using testsupport::pcmFormat;
+using testsupport::put16;
+using testsupport::put32;
+using testsupport::putTag;
+using testsupport::sinePcm;
 
 // Zero crossings from below per second of the left channel of a stereo mix.
 inline double risingCrossingsPerSecond(const std::vector<float>& stereo, int rate) {

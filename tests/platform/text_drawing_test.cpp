@@ -10,6 +10,7 @@
 #include "platform/graphics.h"
 #include "platform/kit.h"
 #include "platform/text.h"
+#include "support/headless_kit.h"
 #include "text_test_fonts.h"
 
 namespace {
@@ -31,7 +32,7 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        if (kitStart() != 0) GTEST_SKIP() << "the kit does not start here";
+        SKIP_UNLESS_STARTED(kitStart() == 0, "the kit does not start here");
         ASSERT_EQ(setDrawTarget(kBackBuffer), 0);
         ASSERT_EQ(clearScreen(), 0);
     }

@@ -17,7 +17,7 @@ using shotstest::Game;
 class BandThresholdTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!shotstest::kitStarted()) GTEST_SKIP() << "the kit does not start here";
+        SKIP_UNLESS_KIT();
         game = std::make_unique<Game>();
     }
     void TearDown() override { game.reset(); }

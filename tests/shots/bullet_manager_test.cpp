@@ -16,7 +16,7 @@ using shotstest::Game;
 class BossListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!shotstest::kitStarted()) GTEST_SKIP() << "the kit does not start here";
+        SKIP_UNLESS_KIT();
     }
 };
 

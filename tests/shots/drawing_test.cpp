@@ -40,7 +40,7 @@ uint32_t drawnAlone(Draw draw) {
 class DrawingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!shotstest::kitStarted()) GTEST_SKIP() << "the kit does not start here";
+        SKIP_UNLESS_KIT();
     }
 };
 
@@ -49,9 +49,8 @@ protected:
 TEST_F(DrawingTest, LaterBulletsAndTheBossesListLieOnTop) {
     const uint32_t colourOne = drawnAlone([] { bulletOfColour(1)->draw(); });
     const uint32_t colourFour = drawnAlone([] { bulletOfColour(4)->draw(); });
-    if (colourOne == colourFour || colourOne == 0 || colourFour == 0) {
-        GTEST_SKIP() << "the bullet sheet's colour frames cannot be told apart here";
-    }
+    SKIP_UNLESS_STARTED(colourOne != colourFour && colourOne != 0 && colourFour != 0,
+                        "the bullet sheet's colour frames cannot be told apart here");
 
     Shot shot;
     shot.bullets.push_back(bulletOfColour(1));

@@ -13,17 +13,13 @@
 #include "game/music_manager.h"
 #include "game/new_out.h"
 #include "game/player.h"
+#include "support/headless_kit.h"
 
 namespace shotstest {
 
-bool kitStarted();
-// Moves the kit's clock on.
-void advanceClock(int ms);
-
-// Holds these key codes (all others up) and samples the input as the frame
-// loop does.
-void inputFrame(std::initializer_list<int> keys);
-
+using testsupport::advanceClock;
+using testsupport::inputFrame;
+using testsupport::kitStarted;
 
 // The actors of one game, made in the game scene's order; the collision
 // world last to be released.

@@ -38,7 +38,7 @@ std::vector<int> volleyFrames(Game& game, int zFrom, int frames) {
 class VolleyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!shotstest::kitStarted()) GTEST_SKIP() << "the kit does not start here";
+        SKIP_UNLESS_KIT();
         platform::stopSound(Sound::getInstance().shot);
     }
 };

@@ -88,15 +88,6 @@ std::string FrameDigest::line() const {
     return text;
 }
 
-void resetAnalysisTables() {
-    spectrum.fill(0.0f);
-    prevSpectrum.fill(0.0f);
-    riseCount.fill(0);
-    risePeak.fill(0);
-    risePeakActive.fill(0);
-    risePeakArm.fill(0);
-}
-
 GameDriver::GameDriver(const Options& options) {
     if (!options.dataDir.empty()) {
         char here[PATH_MAX];
@@ -115,7 +106,7 @@ GameDriver::GameDriver(const Options& options) {
     platform::setFixedRandomSeed(true, options.seed);
     platform::seedRandom(options.seed);
     holdKeys({});
-    resetAnalysisTables();
+    resetRiseTables();
 
     registerGameWithLooper();
     loop = std::make_unique<Looper>();

@@ -82,8 +82,4 @@ private:
     int frameNumber = 0;
 };
 
-// Puts the process-wide analysis tables back to their state at program start,
-// as if each run were a new process.
-void resetAnalysisTables();
-
 }  // namespace driver

@@ -1,17 +1,22 @@
-// Shared set-up of the actor tests: the program runs in a temporary working
-// folder holding pictures and sounds made here (so every size and colour is
-// known), with the kit started on the offscreen driver, the audio device
-// closed (sounds run on an injected clock) and the input injected.
+// Fixtures of the actor tests (the ship, the boss, the bullets and the hits):
+// pictures and sounds written into the program's temporary folder, so every
+// size and colour is known, with the kit on a stepped clock and no audio
+// device (sounds run on the clock).
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
-#include <vector>
+#include <string>
+
+#include "support/headless_kit.h"
+#include "support/pictures.h"
 
 namespace actortest {
 
-// 0xAARRGGBB.
-constexpr uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
+using testsupport::advanceClock;
+using testsupport::argb;
+using testsupport::clockNow;
+using testsupport::inputFrame;
+using testsupport::kitStarted;
 
 // Small bullet sheet (kind 0): every colour frame is red in its upper half
 // and blue in its lower half, except frame 2, solid dark red.
@@ -36,20 +41,15 @@ constexpr uint32_t kHitMarkBar = argb(255, 255, 0, 0);
 // Length of the drum and of the hit sound fixtures.
 constexpr int kSoundMilliseconds = 1000;
 
-bool kitStarted();
-
-// Sets the keys that are down (all others up) and samples one frame of
-// input, as the frame loop does before the scene's update.
-void inputFrame(std::initializer_list<int> keys);
-
-// The kit's clock, in milliseconds; sounds advance with it.
-int clockNow();
-void advanceClock(int ms);
+// Writes the pictures and sounds above under `folder`.
+void writeFixtures(const std::string& folder);
+// The kit as the actor tests run it, in a folder of these fixtures.
+testsupport::KitSetup kitSetup();
 
 // Milliseconds heard of the sound's most recently started buffer.
 double playedMilliseconds(int sound);
 
-// The back buffer, and one pixel of it.
+// One pixel of the back buffer.
 uint32_t pixelAt(int x, int y);
 inline int channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xff); }
 

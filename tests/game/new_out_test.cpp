@@ -1,8 +1,9 @@
+// NewOut, the game's collision world: hits on the ship and on the boss, with
+// the actor tests' pictures and sounds.
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "actors_support.h"
 #include "app/sound.h"
 #include "game/boss.h"
 #include "game/bullet.h"
@@ -12,8 +13,11 @@
 #include "game/player.h"
 #include "game/shot.h"
 #include "platform/sound.h"
+#include "support/actor_fixtures.h"
 
 namespace {
+
+[[maybe_unused]] const ::testing::Environment* const environment = testsupport::kitEnvironment(actortest::kitSetup());
 
 // One game's actors, the collision world made first so that it goes last.
 struct Fight {

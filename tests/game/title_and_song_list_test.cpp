@@ -5,7 +5,6 @@
 
 #include "app/keyboard.h"
 #include "app/pad.h"
-#include "app_test_support.h"
 #include "game/music_select_scene.h"
 #include "game/title_scene.h"
 #include "music/music.h"
@@ -13,6 +12,16 @@
 #include "platform/input.h"
 #include "platform/kit.h"
 #include "platform/text.h"
+#include "support/headless_kit.h"
+
+namespace {
+
+// The scenes run in an empty folder: none of the game's pictures is there, so
+// only what the scenes write is lit.
+[[maybe_unused]] const ::testing::Environment* const environment =
+    testsupport::kitEnvironment(testsupport::KitSetup().inFolderOf([](const std::string&) {}));
+
+}  // namespace
 
 TEST(TitleSceneTest, PromptFadesWithAPeriodOf180Frames) {
     const struct {
@@ -22,7 +31,7 @@ TEST(TitleSceneTest, PromptFadesWithAPeriodOf180Frames) {
 }
 
 TEST(TitleSceneTest, CounterStaysBoundedAndKeepsBlinking) {
-    apptest::holdKeys({});
+    testsupport::holdKeys({});
     Keyboard::getInstance().update();
     TitleScene title(nullptr);  // never switches: Z is up
     int previous = 0;
@@ -119,7 +128,7 @@ struct Recorder : IOnSceneChangedListener {
 };
 
 void frameWith(std::initializer_list<int> keys) {
-    apptest::holdKeys(keys);
+    testsupport::holdKeys(keys);
     Keyboard::getInstance().update();
     Pad::getInstance().update();
 }
@@ -152,7 +161,7 @@ TEST(MusicSelectTest, ZOnlyChoosesARowWithASong) {
     scene.update();
     frameWith({});
     scene.update();
-    apptest::holdKeys({}, platform::padbit::button(1));  // the pad's Z button
+    testsupport::holdKeys({}, platform::padbit::button(1));  // the pad's Z button
     Keyboard::getInstance().update();
     Pad::getInstance().update();
     scene.update();
@@ -160,7 +169,7 @@ TEST(MusicSelectTest, ZOnlyChoosesARowWithASong) {
     EXPECT_EQ(recorder.calls[0].sceneId, SceneId::Game);
     EXPECT_EQ(recorder.calls[0].musicNum, 4);
     EXPECT_FALSE(recorder.calls[0].clear);
-    apptest::holdKeys({});
+    testsupport::holdKeys({});
 }
 
 namespace {
@@ -180,9 +189,9 @@ std::pair<int, int> litColumns(const std::vector<uint32_t>& pixels, int top, int
 }  // namespace
 
 TEST(ScenePixelsTest, TitlePromptIsCentredAndTheListIsDrawn) {
-    if (!apptest::kitStarted()) GTEST_SKIP() << "no kit";
+    SKIP_UNLESS_KIT();
     platform::setDefaultFontSize(32);
-    if (platform::stringWidth("Z", 1) <= 0) GTEST_SKIP() << "no text drawing yet";
+    SKIP_UNLESS_STARTED(platform::stringWidth("Z", 1) > 0, "no font to draw text with");
     setSongs(3);
 
     TitleScene title(nullptr);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/sound.h"
+#include "support/wave_files.h"
 
 struct PcmBuffer {
     platform::WaveFormat format;
@@ -23,14 +24,7 @@ struct PcmBuffer {
 };
 
 inline platform::WaveFormat pcmFormat(int channels, int bits, int rate = 44100) {
-    platform::WaveFormat f;
-    f.formatTag = 1;
-    f.channels = static_cast<uint16_t>(channels);
-    f.samplesPerSecond = static_cast<uint32_t>(rate);
-    f.blockAlign = static_cast<uint16_t>(channels * bits / 8);
-    f.bytesPerSecond = f.samplesPerSecond * f.blockAlign;
-    f.bitsPerSample = static_cast<uint16_t>(bits);
-    return f;
+    return testsupport::pcmFormat(bits, channels, rate);
 }
 
 // sampleAt(frame, channel) gives the stored integer sample (int16 for 16

@@ -1,2 +1,0 @@
-# The analysis tables are reset as at program start by the game driver.
-target_link_libraries(test_patterns PRIVATE game_driver)
