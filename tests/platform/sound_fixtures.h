@@ -1,9 +1,13 @@
 // Shared pieces of the sound and movie tests: the sound system started
-// without a device on an injected clock, temporary files, and PCM and WAV
-// makers.
+// without a device on an injected clock, temporary files, PCM, WAV and MP3
+// makers, and a child process with little room to grow.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <lame/lame.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -11,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -120,6 +125,60 @@ inline std::vector<uint8_t> makeWav(const platform::WaveFormat& f, const std::ve
     v.insert(v.end(), samples.begin(), samples.end());
     if (samples.size() & 1) v.push_back(0);
     return v;
+}
+
+// A sine of `hz` encoded as a constant-rate MP3 at 64 kbit/s.
+inline std::vector<uint8_t> encodeMp3(int rate, int channels, int frames, double hz) {
+    lame_global_flags* lame = lame_init();
+    lame_set_in_samplerate(lame, rate);
+    lame_set_out_samplerate(lame, rate);
+    lame_set_num_channels(lame, channels);
+    lame_set_mode(lame, channels == 1 ? MONO : JOINT_STEREO);
+    lame_set_brate(lame, 64);
+    lame_set_quality(lame, 7);
+    lame_init_params(lame);
+    std::vector<int16_t> pcm(static_cast<std::size_t>(frames) * channels);
+    for (int i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            pcm[static_cast<std::size_t>(i) * channels + c] =
+                static_cast<int16_t>(12000.0 * std::sin(2.0 * 3.14159265358979 * hz * i / rate));
+        }
+    }
+    std::vector<uint8_t> out(static_cast<std::size_t>(frames) * 2 + 20000);
+    int n;
+    if (channels == 1) {
+        n = lame_encode_buffer(lame, pcm.data(), nullptr, frames, out.data(), static_cast<int>(out.size()));
+    } else {
+        n = lame_encode_buffer_interleaved(lame, pcm.data(), frames, out.data(), static_cast<int>(out.size()));
+    }
+    const int tail = lame_encode_flush(lame, out.data() + n, static_cast<int>(out.size()) - n);
+    lame_close(lame);
+    out.resize(static_cast<std::size_t>(n + tail));
+    return out;
+}
+
+// Runs `body` in a child process whose address space may grow by only
+// `headroom` bytes; its result is the child's exit code, or -1 when the child
+// died of a signal (a crash).
+inline int exitCodeWithin(long headroom, const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + headroom);
+        const rlimit r{limit, limit};
+        setrlimit(RLIMIT_AS, &r);
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+            code = 98;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }
 
 // Zero crossings from below per second of the left channel of a stereo mix.

@@ -1,7 +1,5 @@
 // Loading sounds from files: WAV through our own reader, MP3 through the
 // decoder, and every kind of bad file refused with -1.
-#include <lame/lame.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -139,35 +137,6 @@ TEST_F(SoundLoad, BrokenOrForeignFilesGiveMinusOne) {
     }
     EXPECT_EQ(platform::loadSound((dir.path() + "/missing.wav").c_str(), 3), -1);
     EXPECT_EQ(platform::loadSoftSound(nullptr), -1);
-}
-
-std::vector<uint8_t> encodeMp3(int rate, int channels, int frames, double hz) {
-    lame_global_flags* lame = lame_init();
-    lame_set_in_samplerate(lame, rate);
-    lame_set_out_samplerate(lame, rate);
-    lame_set_num_channels(lame, channels);
-    lame_set_mode(lame, channels == 1 ? MONO : JOINT_STEREO);
-    lame_set_brate(lame, 64);
-    lame_set_quality(lame, 7);
-    lame_init_params(lame);
-    std::vector<int16_t> pcm(static_cast<std::size_t>(frames) * channels);
-    for (int i = 0; i < frames; ++i) {
-        for (int c = 0; c < channels; ++c) {
-            pcm[static_cast<std::size_t>(i) * channels + c] =
-                static_cast<int16_t>(12000.0 * std::sin(2.0 * 3.14159265358979 * hz * i / rate));
-        }
-    }
-    std::vector<uint8_t> out(static_cast<std::size_t>(frames) * 2 + 20000);
-    int n;
-    if (channels == 1) {
-        n = lame_encode_buffer(lame, pcm.data(), nullptr, frames, out.data(), static_cast<int>(out.size()));
-    } else {
-        n = lame_encode_buffer_interleaved(lame, pcm.data(), frames, out.data(), static_cast<int>(out.size()));
-    }
-    const int tail = lame_encode_flush(lame, out.data() + n, static_cast<int>(out.size()) - n);
-    lame_close(lame);
-    out.resize(static_cast<std::size_t>(n + tail));
-    return out;
 }
 
 TEST_F(SoundLoad, Mp3DecodesAtItsOwnRateAndChannelsToAboutItsLength) {
