@@ -31,6 +31,12 @@ constexpr uint16_t kMaxChannels = 8;
 
 }  // namespace
 
+bool growWithin(std::vector<uint8_t>& bytes, std::size_t needed, std::size_t limit) {
+    if (needed > limit) return false;
+    if (needed > bytes.capacity()) bytes.reserve(std::min(limit, std::max(needed, 2 * bytes.capacity())));
+    return true;
+}
+
 bool isPlayableFormat(const WaveFormat& f) {
     const bool integer = f.formatTag == kFormatPcm &&
                          (f.bitsPerSample == 8 || f.bitsPerSample == 16 || f.bitsPerSample == 24 || f.bitsPerSample == 32);
@@ -219,12 +225,8 @@ std::shared_ptr<PcmData> decodeMp3(SoundSource& source, uint64_t maxBytes) {
             size_t done = 0;
             const int r = mpg123_read(mh.h, chunk.data(), chunk.size(), &done);
             if (done > 0) {
-                const std::size_t needed = pcm->bytes.size() + done;
-                if (needed > limit) return nullptr;  // longer than any sound may be
-                // Grown by doubling as usual, but never past the bound.
-                if (needed > pcm->bytes.capacity()) {
-                    pcm->bytes.reserve(std::min(limit, std::max(needed, 2 * pcm->bytes.capacity())));
-                }
+                // Longer than any sound may be: refused, not cut.
+                if (!growWithin(pcm->bytes, pcm->bytes.size() + done, limit)) return nullptr;
                 pcm->bytes.insert(pcm->bytes.end(), chunk.data(), chunk.data() + done);
             }
             if (r == MPG123_NEW_FORMAT) {

@@ -46,6 +46,17 @@ public:
     virtual int64_t seek(int64_t offset, int whence) = 0;
 };
 
+// Makes room in `bytes` for `needed` bytes, growing by doubling as usual but
+// never past `limit`; false when `needed` itself passes the limit. May throw
+// std::bad_alloc.
+bool growWithin(std::vector<uint8_t>& bytes, std::size_t needed, std::size_t limit);
+
+// The whole Vorbis stream `serial` of an Ogg file held in memory (a movie's
+// sound track), decoded to 16-bit PCM; nullptr when it does not decode or its
+// PCM would pass `maxBytes`. Made with the movie decoder.
+std::shared_ptr<PcmData> decodeVorbisTrack(const std::vector<uint8_t>& oggBytes, int serial,
+                                           uint64_t maxBytes = kMaxDecodedSoundBytes);
+
 // Every decoder refuses (nullptr) a sound whose PCM would pass `maxBytes`.
 //
 // A WAV file: RIFF chunks, integer PCM of 8 or 16 bits. Every size is
