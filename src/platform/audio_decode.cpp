@@ -217,7 +217,9 @@ std::shared_ptr<PcmData> decodeMp3(SoundSource& source, uint64_t maxBytes) {
     const off_t expected = mpg123_length(mh.h);
     uint64_t reserveFrames = std::min<uint64_t>(expected > 0 ? static_cast<uint64_t>(expected) : 0,
                                                 std::min(maxFrames, kMaxReserveBytes / blockAlign));
-    if (source.size() > 0) reserveFrames = std::min(reserveFrames, mp3FramesBound(static_cast<uint64_t>(source.size())));
+    if (source.size() > 0) {
+        reserveFrames = std::min(reserveFrames, mp3FramesBound(static_cast<uint64_t>(source.size())));
+    }
     try {
         if (reserveFrames > 0) pcm->bytes.reserve(static_cast<std::size_t>(reserveFrames * blockAlign));
         std::vector<uint8_t> chunk(64 * 1024);
