@@ -36,6 +36,17 @@ void drawTextCentred(SDL_Renderer* renderer, const DialogText& text, const SDL_R
     SDL_RenderCopy(renderer, text.texture, nullptr, &dst);
 }
 
+bool nextEventWithin(SDL_Event& event, Uint32 timeoutMs) {
+    // Short enough that a click or key feels immediate.
+    constexpr Uint32 kPollMs = 5;
+    const Uint32 start = SDL_GetTicks();
+    for (;;) {
+        if (SDL_PollEvent(&event)) return true;
+        if (SDL_GetTicks() - start >= timeoutMs) return false;
+        SDL_Delay(kPollMs);
+    }
+}
+
 bool rectContains(const SDL_Rect& rect, int x, int y) {
     const SDL_Point p{x, y};
     return SDL_PointInRect(&p, &rect) == SDL_TRUE;

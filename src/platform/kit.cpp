@@ -13,6 +13,7 @@
 #include "platform/detail/handle_table.h"
 #include "platform/detail/modules.h"
 #include "platform/detail/render.h"
+#include "platform/detail/x_errors.h"
 #include "platform/graphics.h"
 
 namespace platform {
@@ -77,7 +78,10 @@ void destroyWindow() {
     KitState& k = kit();
     if (k.backBuffer) SDL_DestroyTexture(k.backBuffer);
     if (k.renderer) SDL_DestroyRenderer(k.renderer);
-    if (k.window) SDL_DestroyWindow(k.window);
+    if (k.window) {
+        detail::noteWindowClosing(k.window);
+        SDL_DestroyWindow(k.window);
+    }
     k.backBuffer = nullptr;
     k.renderer = nullptr;
     k.window = nullptr;
@@ -328,6 +332,9 @@ bool headlessVideo() {
 }
 
 bool startVideo(std::string& error) {
+    // Before SDL's video: SDL keeps the handler it finds and puts it back
+    // when its video ends, which is when late errors are read.
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) installXErrorHandler();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no display found: ") + SDL_GetError();
         return false;

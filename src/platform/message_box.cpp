@@ -11,6 +11,7 @@
 
 #include "platform/detail/core.h"
 #include "platform/detail/dialog_parts.h"
+#include "platform/detail/x_errors.h"
 #include "platform/detail/render.h"
 #include "platform/kit.h"
 
@@ -61,7 +62,10 @@ public:
         detail::destroyDialogText(text_);
         detail::destroyDialogText(ok_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
+        if (window_) {
+            detail::noteWindowClosing(window_);
+            SDL_DestroyWindow(window_);
+        }
     }
     MessageBoxWindow(const MessageBoxWindow&) = delete;
     MessageBoxWindow& operator=(const MessageBoxWindow&) = delete;
@@ -76,7 +80,7 @@ public:
         draw(held);
         for (;;) {
             SDL_Event e;
-            if (!SDL_WaitEventTimeout(&e, 100)) {
+            if (!detail::nextEventWithin(e, 100)) {
                 draw(held);
                 continue;
             }

@@ -6,7 +6,9 @@
 #include <vorbis/codec.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <new>
 
 #include "platform/detail/audio_pcm.h"
 #include "platform/detail/modules.h"
@@ -62,9 +64,12 @@ private:
 
 uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-// Decodes the whole Vorbis stream `serial` into 16-bit PCM; nullptr when it
-// does not decode.
-std::shared_ptr<PcmData> decodeVorbisTrack(const std::vector<uint8_t>& bytes, int serial) {
+}  // namespace
+
+// The track's length is known only once it is decoded, and a few bytes of
+// Vorbis can make thousands of samples: the PCM is bounded as it grows, as a
+// song's is.
+std::shared_ptr<PcmData> decodeVorbisTrack(const std::vector<uint8_t>& bytes, int serial, uint64_t maxBytes) {
     PageReader reader(bytes);
     ogg_stream_state stream;
     ogg_stream_init(&stream, serial);
@@ -78,6 +83,7 @@ std::shared_ptr<PcmData> decodeVorbisTrack(const std::vector<uint8_t>& bytes, in
     int headers = 0;
     auto pcm = std::make_shared<PcmData>();
     bool failed = false;
+    std::size_t limit = 0;
 
     ogg_page page;
     while (!failed && reader.next(page)) {
@@ -105,6 +111,8 @@ std::shared_ptr<PcmData> decodeVorbisTrack(const std::vector<uint8_t>& bytes, in
                     pcm->format.bitsPerSample = 16;
                     pcm->format.blockAlign = static_cast<uint16_t>(2 * info.channels);
                     pcm->format.bytesPerSecond = pcm->format.samplesPerSecond * pcm->format.blockAlign;
+                    limit = static_cast<std::size_t>(std::min<uint64_t>(
+                        maxBytes, static_cast<uint64_t>(INT32_MAX) * pcm->format.blockAlign));
                 }
                 continue;
             }
@@ -113,7 +121,18 @@ std::shared_ptr<PcmData> decodeVorbisTrack(const std::vector<uint8_t>& bytes, in
             int frames;
             while ((frames = vorbis_synthesis_pcmout(&dsp, &channels)) > 0) {
                 const std::size_t base = pcm->bytes.size();
-                pcm->bytes.resize(base + static_cast<std::size_t>(frames) * pcm->format.blockAlign);
+                const std::size_t needed = base + static_cast<std::size_t>(frames) * pcm->format.blockAlign;
+                bool room = false;
+                try {
+                    room = growWithin(pcm->bytes, needed, limit);
+                    if (room) pcm->bytes.resize(needed);
+                } catch (const std::bad_alloc&) {
+                    room = false;
+                }
+                if (!room) {
+                    failed = true;
+                    break;
+                }
                 uint8_t* out = pcm->bytes.data() + base;
                 for (int i = 0; i < frames; ++i) {
                     for (int c = 0; c < info.channels; ++c) {
@@ -134,11 +153,13 @@ std::shared_ptr<PcmData> decodeVorbisTrack(const std::vector<uint8_t>& bytes, in
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
     ogg_stream_clear(&stream);
-    if (!synthesis || pcm->format.blockAlign == 0) return nullptr;
+    if (failed || !synthesis || pcm->format.blockAlign == 0) return nullptr;
     pcm->frames = static_cast<int32_t>(pcm->bytes.size() / pcm->format.blockAlign);
     if (pcm->frames <= 0) return nullptr;
     return pcm;
 }
+
+namespace {
 
 class TheoraMovie final : public MovieStream {
 public:

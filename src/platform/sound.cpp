@@ -13,7 +13,6 @@
 #include "platform/detail/audio_server.h"
 #include "platform/detail/handle_table.h"
 #include "platform/detail/modules.h"
-#include "platform/files.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -137,12 +136,9 @@ int addSound(AudioState& s, std::shared_ptr<const PcmData> pcm, int buffers) {
     return s.sounds.add(std::move(obj));
 }
 
-std::shared_ptr<PcmData> decodeFile(const char* path) {
-    if (!path) return nullptr;
-    std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes) || bytes.empty()) return nullptr;
-    return decodeSoundFile(bytes.data(), bytes.size());
-}
+// Read from the file as it decodes: a song may be far bigger than anything
+// worth holding whole, and one too long to play is refused.
+std::shared_ptr<PcmData> decodeFile(const char* path) { return decodeSoundPath(path); }
 
 void stopBuffers(AudioState& s, SoundObject& obj) {
     for (SoundBuffer& b : obj.buffers) {

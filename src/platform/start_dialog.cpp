@@ -9,6 +9,7 @@
 
 #include "platform/detail/core.h"
 #include "platform/detail/dialog_parts.h"
+#include "platform/detail/x_errors.h"
 #include "platform/kit.h"
 
 namespace platform {
@@ -81,7 +82,10 @@ public:
         for (detail::DialogText* t : {&prompt_, &choices_[0], &choices_[1], &choices_[2], &button_})
             detail::destroyDialogText(*t);
         if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
+        if (window_) {
+            detail::noteWindowClosing(window_);
+            SDL_DestroyWindow(window_);
+        }
     }
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
@@ -95,7 +99,7 @@ public:
         draw(buttonHeld);
         for (;;) {
             SDL_Event e;
-            if (!SDL_WaitEventTimeout(&e, 250)) {
+            if (!detail::nextEventWithin(e, 250)) {
                 draw(buttonHeld);
                 continue;
             }

@@ -1,19 +1,16 @@
 // An MP3 whose Info header lies about its length: what the decoder sets
 // aside must follow the bytes at hand, not the claim.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/detail/audio_pcm.h"
+#include "sound_fixtures.h"
 #include "support/media_files.h"
 
 namespace {
@@ -39,48 +36,6 @@ std::vector<uint8_t> mp3WithClaimedFrames(int samples, uint32_t claimedFrames) {
     return {};
 }
 
-long addressSpaceBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    statm >> pages;
-    return pages * sysconf(_SC_PAGESIZE);
-}
-
-// Decodes in a child whose address space may grow by only `headroom` bytes;
-// the child's exit code is the number of decoded frames found reasonable
-// (0 when the decode failed, a signal when it crashed).
-struct ChildDecode {
-    bool exited = false;
-    int code = -1;
-};
-
-ChildDecode decodeWithin(const std::vector<uint8_t>& bytes, long headroom, int maxFrames) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const rlim_t limit = static_cast<rlim_t>(addressSpaceBytes() + headroom);
-        const rlimit r{limit, limit};
-        setrlimit(RLIMIT_AS, &r);
-        int code = 3;
-        try {
-            const auto pcm = platform::detail::decodeSoundFile(bytes.data(), bytes.size());
-            if (!pcm) code = 1;
-            else if (pcm->frames <= 0 || pcm->frames > maxFrames) code = 2;
-            else if (pcm->bytes.capacity() > static_cast<std::size_t>(maxFrames) * 2 * 2) code = 4;
-            else code = 0;
-        } catch (...) {
-            code = 5;
-        }
-        _exit(code);
-    }
-    ChildDecode result;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        result.exited = true;
-        result.code = WEXITSTATUS(status);
-    }
-    return result;
-}
-
 TEST(Mp3SizeClaim, HugeClaimedLengthDecodesWithinABoundOfTheFileSize) {
     // Two audio frames' worth of samples: with the Info frame and the
     // encoder's padding, a file of well under a kilobyte.
@@ -91,9 +46,15 @@ TEST(Mp3SizeClaim, HugeClaimedLengthDecodesWithinABoundOfTheFileSize) {
 
     // The claim alone would ask for 2.5 GB; 256 MB of room is far more than
     // the file can make.
-    const ChildDecode d = decodeWithin(mp3, 256L << 20, maxFrames);
-    ASSERT_TRUE(d.exited) << "the decoder crashed";
-    EXPECT_EQ(d.code, 0) << "1: refused, 2: frame count beyond the file, 4: buffer beyond the file, 5: threw";
+    const int code = soundtest::exitCodeWithin(256L << 20, [&] {
+        const auto pcm = platform::detail::decodeSoundFile(mp3.data(), mp3.size());
+        if (!pcm) return 1;
+        if (pcm->frames <= 0 || pcm->frames > maxFrames) return 2;
+        if (pcm->bytes.capacity() > static_cast<std::size_t>(maxFrames) * 2 * 2) return 4;
+        return 0;
+    });
+    ASSERT_NE(code, -1) << "the decoder crashed";
+    EXPECT_EQ(code, 0) << "1: refused, 2: frame count beyond the file, 4: buffer beyond the file, 98: threw";
 }
 
 TEST(Mp3SizeClaim, ShortClaimedLengthStillDecodesEverything) {

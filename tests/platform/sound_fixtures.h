@@ -1,9 +1,12 @@
 // Shared pieces of the sound and movie tests: the sound system started
-// without a device on an injected clock, temporary files, and the PCM and
-// WAV makers.
+// without a device on an injected clock, temporary files, PCM, WAV and MP3
+// makers, and a child process with little room to grow.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,38 @@ using testsupport::put16;
 using testsupport::put32;
 using testsupport::putTag;
 using testsupport::sinePcm;
+
+// A sine of `hz` encoded as a constant-rate MP3 at 64 kbit/s.
+inline std::vector<uint8_t> encodeMp3(int rate, int channels, int frames, double hz) {
+    testsupport::Mp3Recipe recipe;
+    recipe.rate = rate;
+    recipe.channels = channels;
+    return testsupport::encodeMp3(recipe, testsupport::sineSamples(rate, channels, frames, hz, 12000.0 / 32767.0));
+}
+
+// Runs `body` in a child process whose address space may grow by only
+// `headroom` bytes; its result is the child's exit code, or -1 when the child
+// died of a signal (a crash).
+inline int exitCodeWithin(long headroom, const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + headroom);
+        const rlimit r{limit, limit};
+        setrlimit(RLIMIT_AS, &r);
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+            code = 98;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
 
 // Zero crossings from below per second of the left channel of a stereo mix.
 inline double risingCrossingsPerSecond(const std::vector<float>& stereo, int rate) {

@@ -141,13 +141,6 @@ TEST_F(SoundLoad, BrokenOrForeignFilesGiveMinusOne) {
     EXPECT_EQ(platform::loadSoftSound(nullptr), -1);
 }
 
-std::vector<uint8_t> encodeMp3(int rate, int channels, int frames, double hz) {
-    testsupport::Mp3Recipe recipe;
-    recipe.rate = rate;
-    recipe.channels = channels;
-    return testsupport::encodeMp3(recipe, testsupport::sineSamples(rate, channels, frames, hz, 12000.0 / 32767.0));
-}
-
 TEST_F(SoundLoad, Mp3DecodesAtItsOwnRateAndChannelsToAboutItsLength) {
     struct Case {
         int rate, channels, frames;

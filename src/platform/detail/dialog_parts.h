@@ -23,6 +23,13 @@ bool rectContains(const SDL_Rect& rect, int x, int y);
 // A push button: face, a frame (heavier for the default button) and its text.
 void drawPushButton(SDL_Renderer* renderer, const SDL_Rect& box, const DialogText& text, bool held, bool isDefault);
 
+// The next event, or false once `timeoutMs` have passed without one. Polls
+// with short sleeps rather than SDL's waiting: while a window waits, SDL
+// wakes it with an event sent over a second X connection when another thread
+// queues an event, and one sent as the window closes reaches the display
+// server after the window has gone, an error that ended the process.
+bool nextEventWithin(SDL_Event& event, Uint32 timeoutMs);
+
 // The message box as a window of this process: modal, with an OK button.
 // Returns when it is closed (OK, Enter, Space, Escape or its close box), or
 // when the process is asked to quit (a SIGTERM, or the game's window

@@ -1,0 +1,104 @@
+// Songs far bigger than any song should be: decoded from the file as it is
+// read, never held whole, and refused when their sound would pass the bound.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/detail/audio_pcm.h"
+#include "sound_fixtures.h"
+
+namespace {
+
+using namespace soundtest;
+using platform::detail::decodeSoundPath;
+
+class SoundHugeFile : public ClockAudio {
+protected:
+    // `head` followed by a hole up to `size` bytes: the file claims its size
+    // but takes no room on the disk.
+    std::string sparseFile(const std::string& name, const std::vector<uint8_t>& head, uint64_t size) {
+        const std::string path = dir.write(name, head);
+        std::filesystem::resize_file(path, size);
+        return path;
+    }
+
+    TempDir dir;
+};
+
+constexpr long kHeadroom = 256L << 20;
+
+// A WAV header whose data chunk claims `sampleBytes` of 16-bit stereo.
+std::vector<uint8_t> wavHeader(uint32_t sampleBytes) {
+    std::vector<uint8_t> v;
+    v.reserve(44);
+    putTag(v, "RIFF");
+    put32(v, 36 + sampleBytes);
+    putTag(v, "WAVE");
+    putTag(v, "fmt ");
+    put32(v, 16);
+    put16(v, 1);
+    put16(v, 2);
+    put32(v, 48000);
+    put32(v, 48000 * 4);
+    put16(v, 4);
+    put16(v, 16);
+    putTag(v, "data");
+    put32(v, sampleBytes);
+    return v;
+}
+
+TEST_F(SoundHugeFile, SparseGigabyteFilesLoadInLittleMemoryOrAreRefused) {
+    const int songFrames = 20 * 1152;
+    const std::vector<uint8_t> song = encodeMp3(44100, 2, songFrames, 440.0);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> head;
+        uint64_t size;
+        bool loads;  // with the frames of the song at its start
+    };
+    const Case cases[] = {
+        // Three times the memory the child may take: only the song at the
+        // front decodes, read as it goes.
+        {"a song followed by 1.5 GB of nothing", song, 1500ull << 20, true},
+        // Past twice the bound: refused before a byte is decoded.
+        {"a song followed by 3 GB of nothing", song, 3ull << 30, false},
+        // Its samples alone would pass the bound.
+        {"a WAV claiming 1.2 GB of samples", wavHeader(1200000000u), 44 + 1200000000ull, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(kHeadroom, static_cast<long>(c.size / 4));
+        const std::string path = sparseFile("huge.mp3", c.head, c.size);
+        const int code = exitCodeWithin(kHeadroom, [&] {
+            const int soft = platform::loadSoftSound(path.c_str());
+            if (soft == -1) return 1;
+            platform::SoftSoundView view;
+            if (!platform::softSoundView(soft, &view)) return 2;
+            return view.frames >= songFrames && view.frames <= songFrames + 3 * 1152 ? 0 : 3;
+        });
+        ASSERT_NE(code, -1) << "the load crashed";
+        EXPECT_EQ(code, c.loads ? 0 : 1) << "0: loaded the song, 1: refused, 3: another length, 98: threw";
+    }
+}
+
+TEST_F(SoundHugeFile, ASoundOneByteLongerThanTheBoundIsRefusedNotCut) {
+    const std::vector<uint8_t> samples = sinePcm(16, 2, 48000, 1000, 440.0, 0.5);
+    std::vector<uint8_t> tone = wavHeader(static_cast<uint32_t>(samples.size()));
+    tone.insert(tone.end(), samples.begin(), samples.end());
+    const std::string wav = dir.write("tone.wav", tone);
+    const std::string mp3 = dir.write("tone.mp3", encodeMp3(44100, 1, 100 * 1152, 440.0));
+    for (const std::string& path : {wav, mp3}) {
+        SCOPED_TRACE(path);
+        const auto whole = decodeSoundPath(path.c_str());
+        ASSERT_TRUE(whole);
+        const uint64_t bytes = whole->bytes.size();
+        EXPECT_FALSE(decodeSoundPath(path.c_str(), bytes - 1));
+        const auto atBound = decodeSoundPath(path.c_str(), bytes);
+        ASSERT_TRUE(atBound);
+        EXPECT_EQ(atBound->frames, whole->frames);
+        EXPECT_EQ(atBound->bytes, whole->bytes);
+    }
+}
+
+}  // namespace
