@@ -120,8 +120,8 @@ std::vector<uint8_t> encodeMovie(const MovieRecipe& recipe) {
     th_comment_init(&comment);
     std::vector<uint8_t> out;
     ogg_stream_state video, audio;
-    ogg_stream_init(&video, 101);
-    ogg_stream_init(&audio, 202);
+    ogg_stream_init(&video, kMoviePictureSerial);
+    ogg_stream_init(&audio, kMovieSoundSerial);
     bool ok = true;
     {
         SoundTrack sound(recipe, audio);

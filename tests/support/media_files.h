@@ -39,6 +39,10 @@ struct MovieRecipe {
     std::function<Yuv(int frame, int x, int y)> colour;
 };
 
+// The Ogg stream serial numbers of the movie's picture and sound streams.
+inline constexpr int kMoviePictureSerial = 101;
+inline constexpr int kMovieSoundSerial = 202;
+
 // The movie as an Ogg file; the first header of each stream is alone on its
 // page. Empty when the encoders refuse the recipe.
 std::vector<uint8_t> encodeMovie(const MovieRecipe& recipe);
