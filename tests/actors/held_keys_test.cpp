@@ -3,6 +3,7 @@
 // and no step takes it out of the field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -103,7 +104,7 @@ TEST_F(HeldKeysTest, UpHeldRunsThroughTheWholeLoop) {
 }
 
 TEST_F(HeldKeysTest, NoStepLeavesTheFieldWithOrWithoutShift) {
-    // Random held keys from random places near and away from the edges.
+    // Random held keys from random places near the edges of the field.
     std::mt19937 random(20261214);
     std::uniform_real_distribution<float> nearEdgeX(30.0f, 80.0f), nearEdgeY(30.0f, 80.0f);
     for (int run = 0; run < 200; ++run) {

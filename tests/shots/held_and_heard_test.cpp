@@ -3,6 +3,7 @@
 // stays held over many frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
