@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "support/actor_fixtures.h"
@@ -47,6 +48,28 @@ TEST(BulletTest, TakesItsSheetAndTurnsItAQuarterAlongTheMotion) {
     Mover* asMover = &bullet;
     EXPECT_EQ(asMover->getMover(), asMover);
     EXPECT_EQ(bullet.getBullet(), &bullet);
+}
+
+// Many steps at random angles, speeds and places, against the step as the
+// game states it, one rounding after another: an error of one ulp in a step
+// would grow over a bullet's flight.
+TEST(BulletTest, ManyRandomStepsStayInSinglePrecision) {
+    CellList grid;
+    std::mt19937 random(20261214u);
+    std::uniform_real_distribution<float> turn(-1.0f, 1.0f), speed(0.5f, 20.0f), across(0.0f, 1280.0f),
+        down(0.0f, 960.0f);
+    for (int run = 0; run < 200; ++run) {
+        const float angle = turn(random), v = speed(random);
+        float x = across(random), y = down(random);
+        Bullet bullet(x, y, angle, v, 0, 0, 0, -1);
+        for (int step = 0; step < 50; ++step) {
+            bullet.updateInGrid(grid);
+            x = expectedStepX(x, angle, v);
+            y = expectedStepY(y, angle, v);
+            ASSERT_EQ(bullet.x, x) << "angle " << angle << " speed " << v << " step " << step;
+            ASSERT_EQ(bullet.y, y) << "angle " << angle << " speed " << v << " step " << step;
+        }
+    }
 }
 
 TEST(BulletTest, StepsAlongItsAngleInSinglePrecision) {

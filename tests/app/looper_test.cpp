@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,9 @@ protected:
         platform::setClockSource([c] { return c->now; });
         platform::setSleepFunction([c](int ms) {
             c->sleeps.push_back(ms);
-            c->now = (c->now + ms) & 0x7FFFFFFF;  // the counter is 31 bits wide
+            // The counter is 31 bits wide; add unsigned so the wrap is not
+            // an overflow.
+            c->now = static_cast<int>((static_cast<uint32_t>(c->now) + static_cast<uint32_t>(ms)) & 0x7FFFFFFFu);
         });
         apptest::holdKeys({});
     }

@@ -24,7 +24,8 @@ inline void writeFile(const std::string& path, const std::vector<uint8_t>& data)
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) std::abort();
-    std::fwrite(data.data(), 1, data.size(), f);
+    // An empty vector may hold no buffer at all: write nothing then.
+    if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
     std::fclose(f);
 }
 

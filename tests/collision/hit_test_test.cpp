@@ -257,3 +257,36 @@ TEST(HitTest, SearcherTakesItsCurrentShapeAndPlace) {
     searcher->angle = 0.5f;  // turned half a turn, it lies on row 62 - 2
     EXPECT_EQ(searcher->hitTest(other.get()), nullptr);
 }
+
+// The angles the game itself gives its shapes (shots turned a whole turn,
+// halves and quarters, the spin steps of tenths, a ring's first turn) at
+// places all over the field, with frames as large as the game's: each end
+// of a turned run lands exactly where the rule puts it. A probe of one point
+// (a frame of 1 x 1, whose only point lands on the probe's own position)
+// meets the run only when it lies on the run exactly.
+TEST(HitTest, TurnedRunEndsLandExactlyAtTheGamesOwnAngles) {
+    std::vector<float> angles = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.25f, -0.25f, -0.5f};
+    for (int k = 0; k < 10; ++k) angles.push_back(static_cast<float>(k * 0.1));        // spin steps
+    for (int k = 0; k < 10; ++k) angles.push_back(static_cast<float>(k * 0.1 + 0.25));  // a ring's first turn
+    std::mt19937 random(20261214u);
+    std::uniform_real_distribution<float> field(0.0f, 1280.0f), depth(0.0f, 960.0f);
+    auto probe = coltest::sheet(1, 1, {{0, 0, 0}});
+    int missed = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const int w = 12 + static_cast<int>(random() % 100), h = 12 + static_cast<int>(random() % 230);
+        const int x1 = static_cast<int>(random() % static_cast<unsigned>(w - 1));
+        const int x2 = x1 + 1 + static_cast<int>(random() % static_cast<unsigned>(w - 1 - x1));
+        const int row = static_cast<int>(random() % static_cast<unsigned>(h));
+        auto run = withSheet(field(random), depth(random), 11, w, h, {{x1, row, x2}}, angles[random() % angles.size()]);
+        for (int end : {x1, x2}) {
+            const RefPoint p = refPlace(*run, *run->bulletElement->size, end, row);
+            TestMover point(p.x, p.y, 1);
+            point.bulletElement = probe;
+            if (!run->hitTestSegments(&point, *run->bulletElement, *probe)) {
+                ADD_FAILURE() << "end " << end << "," << row << " of a " << w << " x " << h << " frame at " << run->fx
+                              << ", " << run->fy << " turned " << run->angle << " is not at " << p.x << ", " << p.y;
+                if (++missed > 5) return;
+            }
+        }
+    }
+}

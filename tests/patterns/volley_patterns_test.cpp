@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "app/new_image_bullet.h"
@@ -148,6 +149,49 @@ TEST_F(VolleyPatternTest, FanAndSpreadPerBand) {
         EXPECT_EQ(volley.front()->angle, static_cast<float>(static_cast<double>(aim) - c.width / 2));
         EXPECT_EQ(volley.back()->angle, static_cast<float>(static_cast<double>(aim) + c.width / 2));
     }
+}
+
+// The double step of the fan and the spread (the bracket widened before it
+// is multiplied by the width and the aim added) over a seeded table of boss
+// and ship places: a step taken in single precision lands an ulp off for
+// many aims.
+TEST_F(VolleyPatternTest, FanAndSpreadAnglesOverManyPlaces) {
+    std::mt19937 random(20261214u);
+    std::uniform_real_distribution<float> across(40.0f, 1240.0f), down(40.0f, 920.0f);
+    const struct {
+        BulletPattern pattern;
+        int counts[5];
+        double widths[5];
+    } kinds[] = {
+        {patternFan, {7, 7, 7, 7, 7}, {0.1, 0.2, 0.3, 0.4, 0.5}},
+        {patternSpread, {32, 16, 8, 4, 3}, {0.5, 0.5, 0.5, 0.5, 0.5}},
+    };
+    int differing = 0;
+    for (const auto& kind : kinds) {
+        for (int round = 0; round < 40; ++round) {
+            Fight fight;
+            const float bx = across(random), by = down(random), sx = across(random), sy = down(random);
+            fight.placeBoss(bx, by);
+            fight.placeShip(sx, sy);
+            const float aim = turns(bx, by, sx, sy);
+            fight.fireAllBands();
+            fight.call(kind.pattern);
+            const std::vector<Bullet*> all = fight.bullets();
+            std::size_t i = 0;
+            for (int band = 0; band < 5; ++band) {
+                const int n = kind.counts[band];
+                for (int k = 0; k < n; ++k, ++i) {
+                    ASSERT_LT(i, all.size());
+                    const float bracket = static_cast<float>(k) / static_cast<float>(n - 1) - 0.5f;
+                    const float want = widened(aim, bracket, kind.widths[band]);
+                    ASSERT_EQ(all[i]->angle, want) << "band " << band << " bullet " << k << " round " << round;
+                    differing += want != bracket * static_cast<float>(kind.widths[band]) + aim;
+                }
+            }
+            EXPECT_EQ(i, all.size());
+        }
+    }
+    EXPECT_GT(differing, 0);  // the table reaches aims where the two precisions part
 }
 
 TEST_F(VolleyPatternTest, SpreadBandFourAtAimAndAQuarterEitherSide) {
