@@ -117,7 +117,9 @@ void Mixer::reset(int outputRate, int bufferFrames) {
     renderCount_ = 0;
     outputFrames_ = 0;
     heardOutput_ = 0;
-    lastRenderFrames_ = 0;
+    heldAfterRender_ = 0.0;
+    deviceLeft_ = false;
+    leftBacklog_ = 0.0;
     lastRenderEnd_ = now();
     serverSampleCount_ = 0;
     serverSampleNext_ = 0;
@@ -140,7 +142,7 @@ double Mixer::now() const {
 
 void Mixer::noteServerHeld(double heldFrames) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!(heldFrames >= 0.0)) return;
+    if (!(heldFrames >= 0.0) || deviceLeft_) return;
     serverSamples_[serverSampleNext_] = heldFrames;
     serverSampleNext_ = (serverSampleNext_ + 1) % kServerSamples;
     serverSampleCount_ = std::min(serverSampleCount_ + 1, kServerSamples);
@@ -228,9 +230,20 @@ bool Mixer::start(const PcmData* pcm, FramePosition start, float gain, bool loop
 }
 
 double Mixer::backlogFramesLocked(double at) const {
+    if (deviceLeft_) return leftBacklog_;
     if (bufferFrames_ <= 0) return 0.0;
     const double played = (at - lastRenderEnd_) * outputRate_;
-    return std::max(0.0, static_cast<double>(lastRenderFrames_) - played);
+    return std::max(0.0, heldAfterRender_ - played);
+}
+
+void Mixer::leaveDevice() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (deviceLeft_) return;
+    // What the device held was never heard and never will be: the listener
+    // stays that far behind the rendered count.
+    leftBacklog_ = backlogFramesLocked(now()) + serverExtra_;
+    deviceLeft_ = true;
+    serverExtra_ = 0.0;
 }
 
 uint64_t Mixer::heardOutputLocked() {
@@ -334,11 +347,12 @@ void Mixer::mixOne(Voice& v, float* out, int frames) {
     if (ended) v.active = false;
 }
 
-void Mixer::render(float* out, int frames) {
+void Mixer::render(float* out, int frames, double heldFrames) {
     if (!out || frames <= 0) return;
     int count = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (deviceLeft_) return;  // the caller's cleared buffer stays silent
         for (int s = 0; s < kMaxVoices; ++s) {
             if (voices_[s].active) {
                 workSlots_[count] = s;
@@ -376,7 +390,7 @@ void Mixer::render(float* out, int frames) {
     rendering_ = false;
     ++renderCount_;
     outputFrames_ += static_cast<uint64_t>(frames);
-    lastRenderFrames_ = frames;
+    heldAfterRender_ = heldFrames >= 0.0 ? heldFrames : static_cast<double>(frames);
     lastRenderEnd_ = now();
 }
 

@@ -96,7 +96,14 @@ public:
 
     // Adds `frames` frames of every playing voice to `out` (interleaved
     // stereo; the caller clears it) and clamps the result to [-1, 1].
-    void render(float* out, int frames);
+    // `heldFrames`, when not negative, is what the device says it holds
+    // unheard once this render is handed over (these frames included);
+    // otherwise it is taken to hold this render alone.
+    void render(float* out, int frames, double heldFrames = -1.0);
+    // The device has stopped taking sound: from now on renders produce
+    // nothing and advance nothing, the listener stays as far behind as it
+    // was, and the voices move on only by skip().
+    void leaveDevice();
     // Advances every playing voice by `frames` output frames without
     // producing sound: the clock-driven mode when there is no device.
     void skip(uint64_t frames);
@@ -148,7 +155,9 @@ private:
     uint64_t outputFrames_ = 0;  // frames rendered (or skipped) since the reset
     uint64_t heardOutput_ = 0;   // the latest answer, so that none goes back
     double lastRenderEnd_ = 0.0;
-    int lastRenderFrames_ = 0;
+    double heldAfterRender_ = 0.0;  // unheard frames when the last render ended
+    bool deviceLeft_ = false;
+    double leftBacklog_ = 0.0;  // unheard when the device was left
     double serverSamples_[kServerSamples] = {};
     int serverSampleCount_ = 0;
     int serverSampleNext_ = 0;
