@@ -118,6 +118,7 @@ void Mixer::reset(int outputRate, int bufferFrames) {
     outputFrames_ = 0;
     heardOutput_ = 0;
     heldAfterRender_ = 0.0;
+    lastRenderFrames_ = 0;
     deviceLeft_ = false;
     leftBacklog_ = 0.0;
     lastRenderEnd_ = now();
@@ -181,6 +182,11 @@ double Mixer::serverExtraFrames() {
 uint64_t Mixer::renderCount() {
     std::lock_guard<std::mutex> lock(mutex_);
     return renderCount_;
+}
+
+int Mixer::lastRenderFrames() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastRenderFrames_;
 }
 
 bool Mixer::owns(VoiceRef ref) const {
@@ -391,6 +397,7 @@ void Mixer::render(float* out, int frames, double heldFrames) {
     ++renderCount_;
     outputFrames_ += static_cast<uint64_t>(frames);
     heldAfterRender_ = heldFrames >= 0.0 ? heldFrames : static_cast<double>(frames);
+    lastRenderFrames_ = frames;
     lastRenderEnd_ = now();
 }
 

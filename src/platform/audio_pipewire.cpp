@@ -66,7 +66,7 @@ double monotonicSeconds() {
 // What the graph still holds before the first frame we hand over in this
 // cycle is heard, in our frames, as of now: the delay to the device, the
 // buffers we queued earlier and the resampler's store, less the time since
-// the cycle began.
+// the cycle began. The graph's own period comes on top (see onProcess).
 double heldBeforeOurs(const Connection& c) {
     pw_time t{};
     if (pw_stream_get_time_n(c.stream, &t, sizeof t) < 0 || t.rate.denom == 0) return 0.0;
@@ -93,7 +93,9 @@ void onProcess(void* user) {
         if (b->requested > 0) frames = std::min<uint32_t>(frames, static_cast<uint32_t>(b->requested));
         auto* out = static_cast<float*>(d.data);
         std::memset(out, 0, static_cast<std::size_t>(frames) * kStride);
-        c->mixer->render(out, static_cast<int>(frames), ahead + frames);
+        // What this cycle makes, the driver plays from the start of the
+        // next: one period of the graph lies between, besides these frames.
+        c->mixer->render(out, static_cast<int>(frames), ahead + 2.0 * frames);
         c->lastPeriod.store(static_cast<int>(frames), std::memory_order_relaxed);
     }
     d.chunk->offset = 0;

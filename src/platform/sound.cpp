@@ -575,6 +575,8 @@ int soundMixRate() { return state().mixer.outputRate(); }
 
 const char* soundDriverName() { return state().driver.c_str(); }
 
+int soundDevicePeriodFrames() { return state().mixer.lastRenderFrames(); }
+
 double soundServerLatencyMs() {
     AudioState& s = state();
     return s.mixer.serverExtraFrames() * 1000.0 / s.mixer.outputRate();

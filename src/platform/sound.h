@@ -103,6 +103,9 @@ const char* soundDriverName();
 // buffer, for what the desktop sound server said it still holds of our
 // sound; 0 where no server could be asked.
 double soundServerLatencyMs();
+// Frames the device took in its latest buffer (on our PipeWire stream, the
+// graph's period); 0 on the kit's clock.
+int soundDevicePeriodFrames();
 // Without a device: renders `frames` frames of everything playing into
 // `stereo` (interleaved left/right) and advances the sounds by as much.
 // 0 on success, -1 when a device renders instead or the sound system is not

@@ -110,6 +110,8 @@ public:
     // How many renders have run since the last reset (the device's sign of
     // life).
     uint64_t renderCount();
+    // Frames of the latest render (0 before the first).
+    int lastRenderFrames();
 
 private:
     // Every voice is placed on one count of output frames, the frames that
@@ -156,6 +158,7 @@ private:
     uint64_t heardOutput_ = 0;   // the latest answer, so that none goes back
     double lastRenderEnd_ = 0.0;
     double heldAfterRender_ = 0.0;  // unheard frames when the last render ended
+    int lastRenderFrames_ = 0;
     bool deviceLeft_ = false;
     double leftBacklog_ = 0.0;  // unheard when the device was left
     double serverSamples_[kServerSamples] = {};
