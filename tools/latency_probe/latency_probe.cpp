@@ -361,9 +361,11 @@ void measureDriver(Server& server, probe::NativeMonitor* native, Recording* nati
     const int64_t loopFrames = static_cast<int64_t>(kClickEvery) * kSongClicks;
     int64_t rounds = 0, last = 0;
     int periodMin = 1 << 30, periodMax = 0;
+    int stepsBack = 0;
     while (nowSeconds() - start < seconds) {
         const int64_t at = platform::soundPlayCursorBytes(song) / 4;
         if (at + loopFrames / 2 < last) ++rounds;  // the loop started again
+        else if (at < last) ++stepsBack;
         last = at;
         samples.push_back({nowSeconds(), rounds * loopFrames + at, platform::soundServerLatencyMs()});
         if (nowSeconds() - start >= kWarmUpSeconds) {
@@ -401,8 +403,8 @@ void measureDriver(Server& server, probe::NativeMonitor* native, Recording* nati
         printFigures("lead of the cursor:", own.byReport);
         printFigures("by its frames:", own.byFrames);
     }
-    std::printf("    server's share held back:  %.1f ms on average; kitEnd took %.0f ms\n",
-                serverCount ? serverSum / serverCount : 0.0, endMs);
+    std::printf("    server's share held back:  %.1f ms on average; the cursor stepped back %d times; kitEnd took %.0f ms\n",
+                serverCount ? serverSum / serverCount : 0.0, stepsBack, endMs);
 }
 
 }  // namespace

@@ -49,8 +49,10 @@ void onProcess(void* user) {
         const auto* x = d.data ? reinterpret_cast<const float*>(static_cast<const uint8_t*>(d.data) + d.chunk->offset)
                                : nullptr;
         // The graph's position counts the sink's frames, cycles we missed
-        // included.
-        m->into->add(x, frames, arrived, played, timed ? static_cast<int64_t>(t.ticks) : -1);
+        // included; it has already moved past the cycle's own block, so the
+        // blocks abut when the graph changes its period.
+        const int64_t at = timed ? static_cast<int64_t>(t.ticks) - frames : -1;
+        m->into->add(x, frames, arrived, played, at);
     }
     pw_stream_queue_buffer(m->stream, b);
 }
