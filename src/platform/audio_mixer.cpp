@@ -242,6 +242,17 @@ double Mixer::backlogFramesLocked(double at) const {
     return std::max(0.0, heldAfterRender_ - played);
 }
 
+void Mixer::rejoinDevice() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!deviceLeft_) return;
+    deviceLeft_ = false;
+    // Until its next render the device holds nothing we know of; the
+    // listener keeps its place meanwhile.
+    heldAfterRender_ = leftBacklog_;
+    lastRenderEnd_ = now();
+    leftBacklog_ = 0.0;
+}
+
 void Mixer::leaveDevice() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (deviceLeft_) return;
@@ -305,6 +316,14 @@ bool Mixer::isActive(VoiceRef ref) {
     return owns(ref) && voices_[ref.slot].active;
 }
 
+bool Mixer::anyActive() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Voice& v : voices_) {
+        if (v.active) return true;
+    }
+    return false;
+}
+
 void Mixer::setGain(VoiceRef ref, float gain) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (owns(ref)) voices_[ref.slot].gain = gain;
@@ -358,7 +377,12 @@ void Mixer::render(float* out, int frames, double heldFrames) {
     int count = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (deviceLeft_) return;  // the caller's cleared buffer stays silent
+        if (deviceLeft_) {
+            // The caller's cleared buffer stays silent; the count still
+            // tells that the device takes sound again.
+            ++renderCount_;
+            return;
+        }
         for (int s = 0; s < kMaxVoices; ++s) {
             if (voices_[s].active) {
                 workSlots_[count] = s;

@@ -98,6 +98,8 @@ struct AudioState {
     int lastLifeMs = 0;
     bool lifeSeen = false;
     bool stalled = false;  // the device stopped taking sound; the clock rules
+    bool saidStalled = false;
+    bool saidBack = false;
     bool clockSynced = false;
     int lastClockMs = 0;
     uint64_t clockCarry = 0;  // thousandths of a frame not yet skipped
@@ -133,28 +135,44 @@ void SDLCALL deviceCallback(void* user, Uint8* stream, int len) {
     mixer->render(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float) * Mixer::kChannels));
 }
 
+void watchSoundServer(AudioState& s);
+
 bool deviceRenders(const AudioState& s) { return s.output != Output::Clock && !s.stalled; }
 
 // A device that stops taking sound mid-song (its server killed), or that
 // never starts, would hold the cursor still until quitting; after a second
-// of silence from it the kit's clock moves the sounds on instead.
+// of silence from it while something plays, the kit's clock moves the
+// sounds on instead. A device that only started late takes over again once
+// it takes sound.
 void watchDevice(AudioState& s) {
-    if (!deviceRenders(s)) return;
+    if (s.output == Output::Clock) return;
     const int now = millisecondCounter();
     const uint64_t renders = s.mixer.renderCount();
-    if (!s.lifeSeen || renders != s.seenRenders || now < s.lastLifeMs) {
+    const bool moved = renders != s.seenRenders;
+    // Silence while nothing plays says nothing: the watch starts with a sound.
+    if (!s.lifeSeen || moved || now < s.lastLifeMs || (!s.stalled && !s.mixer.anyActive())) {
         s.lifeSeen = true;
         s.seenRenders = renders;
         s.lastLifeMs = now;
+        if (s.stalled && moved) {
+            s.stalled = false;
+            s.mixer.rejoinDevice();
+            watchSoundServer(s);
+            if (!s.saidBack) std::fprintf(stderr, "sound: the audio device (%s) takes sound again\n", s.driver.c_str());
+            s.saidBack = true;
+        }
         return;
     }
-    if (now - s.lastLifeMs < kDeviceSilenceMs) return;
+    if (s.stalled || now - s.lastLifeMs < kDeviceSilenceMs) return;
     s.stalled = true;
     s.mixer.leaveDevice();
     s.server.stop();
     s.clockSynced = false;
-    std::fprintf(stderr, "sound: the audio device (%s) has taken no sound for a second; sounds follow the clock now\n",
-                 s.driver.c_str());
+    if (!s.saidStalled) {
+        std::fprintf(stderr, "sound: the audio device (%s) has taken no sound for a second; sounds follow the clock\n",
+                     s.driver.c_str());
+    }
+    s.saidStalled = true;
 }
 
 // Without a device, the time that passed on the kit's clock is played
@@ -315,6 +333,8 @@ bool startAudio() {
     s.running = true;
     s.output = Output::Clock;
     s.stalled = false;
+    s.saidStalled = false;
+    s.saidBack = false;
     s.lifeSeen = false;
     s.clockSynced = false;
     s.startCounter = 0;
@@ -342,6 +362,8 @@ bool startAudioOnStandIn(int rate, int bufferFrames) {
     s.running = true;
     s.output = Output::StandIn;
     s.stalled = false;
+    s.saidStalled = false;
+    s.saidBack = false;
     s.lifeSeen = false;
     s.clockSynced = false;
     s.startCounter = 0;

@@ -85,7 +85,9 @@ TEST(DeviceHeld, TheCursorFollowsEachCyclesFigureAndNeverStepsBack) {
 
 // A device that never takes anything, and one that stops mid-song (its
 // server killed): the cursor stays where the listener is for a second of
-// the kit's clock, then follows the clock from there, saying so once.
+// the kit's clock, then follows the clock from there, saying so once. A
+// device that takes sound again takes over again; silence while nothing
+// plays is no fault.
 TEST(DeviceStall, ASilentDeviceHandsTheCursorToTheClockAfterASecond) {
     struct Case {
         const char* name;
@@ -104,6 +106,9 @@ TEST(DeviceStall, ASilentDeviceHandsTheCursorToTheClockAfterASecond) {
         const std::vector<uint8_t> pcm(static_cast<std::size_t>(kRate) * 30 * 2, 0);  // 30 s, one channel
         const int soft = platform::makeSoftSound(soundtest::pcmFormat(16, 1, kRate), pcm.data(), pcm.size());
         const int song = platform::makeSoundFromSoftSound(soft, 3);
+        clockMs += 3000;
+        EXPECT_EQ(platform::isSoundPlaying(song), 0);
+        EXPECT_TRUE(platform::audioDeviceOpen());
         ASSERT_EQ(platform::playSound(song, platform::PlayMode::Loop, true), 0);
         auto cursor = [&] { return platform::soundPlayCursorBytes(song) / 2; };
 
@@ -138,12 +143,27 @@ TEST(DeviceStall, ASilentDeviceHandsTheCursorToTheClockAfterASecond) {
         }
         // From where the listener was, 600 ms of the clock on.
         EXPECT_NEAR(last - heldAt, kRate * 6 / 10, slack);
-        // A device that wakes up late moves nothing any more.
-        platform::detail::standInDeviceTakes(buffer);
-        EXPECT_EQ(cursor(), last);
+        // The device wakes up: it plays on from where the clock took the
+        // sounds, the cursor not stepping back; when it stops once more,
+        // the clock takes over again without a word more.
+        ASSERT_TRUE(platform::detail::standInDeviceTakes(buffer));
+        EXPECT_GE(cursor(), last);
+        EXPECT_TRUE(platform::audioDeviceOpen());
+        for (int ms = 0; ms < 1500; ms += 15) {
+            clockMs += 15;
+            const int64_t now = cursor();
+            ASSERT_GE(now, last);
+            last = now;
+        }
+        EXPECT_FALSE(platform::audioDeviceOpen());
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find("no sound for a second"), std::string::npos) << said;
-        EXPECT_EQ(said.find("sound:"), said.rfind("sound:")) << "said more than once: " << said;
+        const auto count = [&](const std::string& what) {
+            int n = 0;
+            for (auto at = said.find(what); at != std::string::npos; at = said.find(what, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("no sound for a second"), 1) << said;
+        EXPECT_EQ(count("takes sound again"), 1) << said;
 
         platform::deleteSoftSound(soft);
         platform::detail::endAudio();

@@ -3,12 +3,14 @@
 // The probe plays a loop with a click every 500 ms through the kit into a
 // null sink of its own (made for the run and removed afterwards, or the
 // server's default sink where no null sink can be made), records the sink's
-// monitor through the pulse protocol, each block timed by the record
-// stream's own clock, and reads the play cursor every 5 ms. For each click,
-// the moment the cursor passed it is set against the moment the click came
-// out of the monitor; the difference is the lead. The recording asks for
-// blocks of the game's own period, so that it does not shrink the graph's
-// period below what the game alone would run at. Every driver named is
+// monitor through the pulse protocol, and reads the play cursor every 5 ms.
+// For each click, the moment the cursor passed it is set against the moment
+// the click came out of the monitor; the difference is the lead. The
+// recording asks for blocks of the game's own period, so that it does not
+// shrink the graph's period below what the game alone would run at. On
+// PipeWire the monitor is timed by the record stream's own frames (the
+// server's record latency is off there); on PulseAudio by the record
+// latency, as its null sink renders ahead of its clock. Every driver named is
 // measured in turn, each through a fresh start of the kit.
 //
 //   latency_probe [--seconds N] [--native] [driver ...]
@@ -17,11 +19,11 @@
 // choose, as for a player who names none; the others are SDL's drivers. It
 // prints, per driver, the period the game's device ran at, the lead of the
 // cursor as the game reads it and of the cursor without the server's share
-// (what the device alone gives), both against the stream's timing of the
-// monitor, and the lead against the monitor's earliest arrival as a check on
-// that timing. --native also records the monitor through PipeWire's own
-// capture stream and prints the lead against that recording, as a check of
-// the pulse-protocol figures on PipeWire.
+// (what the device alone gives), the lead by the other timing for
+// comparison, and how often the cursor stepped back. --native also records
+// the monitor through PipeWire's own capture stream, timed by its graph
+// cycles, and prints the lead against that recording: the check of the
+// pulse-protocol figures on PipeWire.
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -65,6 +67,7 @@ struct Server {
     pa_context* context = nullptr;
     pa_stream* record = nullptr;
     std::string oldDefaultSink;
+    bool onPipeWire = false;  // PipeWire's pulse server rather than the PulseAudio daemon
     std::string sink;
     uint32_t module = PA_INVALID_INDEX;
     bool done = false;  // set by an operation's callback
@@ -83,6 +86,7 @@ void waitFor(Server& s, pa_operation* op) {
 void onServerInfo(pa_context*, const pa_server_info* info, void* user) {
     auto* s = static_cast<Server*>(user);
     if (info && info->default_sink_name) s->oldDefaultSink = info->default_sink_name;
+    if (info && info->server_name) s->onPipeWire = std::strstr(info->server_name, "PipeWire") != nullptr;
     pa_threaded_mainloop_signal(s->loop, 0);
 }
 
@@ -293,7 +297,7 @@ void printFigures(const char* what, std::vector<double> v) {
 // Leads of the cursor over one recording of the monitor: per click, the
 // moment the recording heard it less the moment the cursor passed it.
 struct Leads {
-    std::vector<double> byFrames, withoutServer, byReport;
+    std::vector<double> byFrames, withoutServer, byReport, reportWithoutServer;
     double spreadMs = 0.0;
 };
 
@@ -328,7 +332,9 @@ Leads leadsOver(Recording& rec, const std::vector<CursorSample>& samples, double
             if (std::fabs(best) > 0.2) continue;  // no click heard near it
             out.byFrames.push_back(best * 1000.0);
             out.withoutServer.push_back(best * 1000.0 + b.serverMs);
-            out.byReport.push_back((clock.byReport + static_cast<double>(bestFrame) / kRecordRate - passed) * 1000.0);
+            const double byReport = (clock.byReport + static_cast<double>(bestFrame) / kRecordRate - passed) * 1000.0;
+            out.byReport.push_back(byReport);
+            out.reportWithoutServer.push_back(byReport + b.serverMs);
         }
     }
     return out;
@@ -392,10 +398,22 @@ void measureDriver(Server& server, probe::NativeMonitor* native, Recording* nati
     std::printf("%s (rate %d Hz; device period %d", opened.c_str(), platform::soundMixRate(), periodMax);
     if (periodMin != periodMax) std::printf(" (from %d)", periodMin);
     std::printf(" frames; record blocks of %d frames):\n", server.recording.lastPeriod);
-    printFigures("lead of the cursor:", pulse.byFrames);
-    printFigures("without the server's share:", pulse.withoutServer);
-    std::printf("    by the server's record latency (spread %.2f ms):\n", pulse.spreadMs);
-    printFigures("", pulse.byReport);
+    // Each server's monitor is timed the way it can be trusted: PipeWire's
+    // pulse server answers the record latency badly (the native recording
+    // shows it), so there the stream's frames count; PulseAudio's null sink
+    // renders up to a block ahead of its clock and hands it to the monitor
+    // at once, so there the frames run early and its own record latency,
+    // which knows that, counts.
+    const bool framesCount = server.onPipeWire;
+    printFigures("lead of the cursor:", framesCount ? pulse.byFrames : pulse.byReport);
+    printFigures("without the server's share:", framesCount ? pulse.withoutServer : pulse.reportWithoutServer);
+    if (framesCount) {
+        std::printf("    by the server's record latency (spread %.2f ms), not trusted here:\n", pulse.spreadMs);
+        printFigures("", pulse.byReport);
+    } else {
+        std::printf("    by the stream's frames, not trusted here (record latency spread %.2f ms):\n", pulse.spreadMs);
+        printFigures("", pulse.byFrames);
+    }
     if (native && nativeRec) {
         const Leads own = leadsOver(*nativeRec, samples, start);
         std::printf("    PipeWire's own recording (blocks of %d frames), by its cycle reports (spread %.2f ms):\n",

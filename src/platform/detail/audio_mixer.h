@@ -78,6 +78,8 @@ public:
     // that moment. false when the reference no longer names a live voice.
     bool stop(VoiceRef ref, FramePosition* heard);
     bool isActive(VoiceRef ref);
+    // true while any voice plays.
+    bool anyActive();
     // The position that the listener hears now: the rendered position less
     // what the device and the sound server still hold unplayed. It never
     // goes back while the voice plays; a looping voice wraps back to 0; a
@@ -104,6 +106,8 @@ public:
     // nothing and advance nothing, the listener stays as far behind as it
     // was, and the voices move on only by skip().
     void leaveDevice();
+    // The device takes sound again: renders play and advance as before.
+    void rejoinDevice();
     // Advances every playing voice by `frames` output frames without
     // producing sound: the clock-driven mode when there is no device.
     void skip(uint64_t frames);
