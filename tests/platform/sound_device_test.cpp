@@ -146,9 +146,18 @@ TEST(DeviceStall, ASilentDeviceHandsTheCursorToTheClockAfterASecond) {
         // The device wakes up: it plays on from where the clock took the
         // sounds, the cursor not stepping back; when it stops once more,
         // the clock takes over again without a word more.
-        ASSERT_TRUE(platform::detail::standInDeviceTakes(buffer));
-        EXPECT_GE(cursor(), last);
+        const int64_t wokeAt = last;
+        for (int b = 0; b < 5; ++b) {
+            ASSERT_TRUE(platform::detail::standInDeviceTakes(buffer));
+            clockMs += 10;
+            const int64_t now = cursor();
+            ASSERT_GE(now, last);
+            last = now;
+        }
         EXPECT_TRUE(platform::audioDeviceOpen());
+        // Five buffers taken in 50 ms of the clock: the device, not the
+        // clock, moves the sounds (less the buffer it still holds).
+        EXPECT_GE(last - wokeAt, 3 * buffer);
         for (int ms = 0; ms < 1500; ms += 15) {
             clockMs += 15;
             const int64_t now = cursor();
