@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/detail/audio_device.h"
 #include "platform/detail/audio_mixer.h"
@@ -135,8 +136,6 @@ void SDLCALL deviceCallback(void* user, Uint8* stream, int len) {
     mixer->render(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float) * Mixer::kChannels));
 }
 
-void watchSoundServer(AudioState& s);
-
 bool deviceRenders(const AudioState& s) { return s.output != Output::Clock && !s.stalled; }
 
 // A device that stops taking sound mid-song (its server killed), or that
@@ -157,7 +156,6 @@ void watchDevice(AudioState& s) {
         if (s.stalled && moved) {
             s.stalled = false;
             s.mixer.rejoinDevice();
-            watchSoundServer(s);
             if (!s.saidBack) std::fprintf(stderr, "sound: the audio device (%s) takes sound again\n", s.driver.c_str());
             s.saidBack = true;
         }
@@ -165,8 +163,9 @@ void watchDevice(AudioState& s) {
     }
     if (s.stalled || now - s.lastLifeMs < kDeviceSilenceMs) return;
     s.stalled = true;
+    // The server's watch may go on: the mixer heeds none of its answers
+    // until the device takes sound again.
     s.mixer.leaveDevice();
-    s.server.stop();
     s.clockSynced = false;
     if (!s.saidStalled) {
         std::fprintf(stderr, "sound: the audio device (%s) has taken no sound for a second; sounds follow the clock\n",
@@ -314,6 +313,20 @@ SdlOpen openSdlDevice(AudioState& s, const char* drivers) {
     return SdlOpen::Opened;
 }
 
+// A fresh start on the clock, with nothing of the last run remembered.
+void beginRunning(AudioState& s) {
+    s.running = true;
+    s.output = Output::Clock;
+    s.stalled = false;
+    s.saidStalled = false;
+    s.saidBack = false;
+    s.lifeSeen = false;
+    s.clockSynced = false;
+    s.startCounter = 0;
+    s.mixer.reset(kClockRate, 0);
+    s.driver.clear();
+}
+
 bool openPipeWire(AudioState& s) {
     s.mixer.reset(kDeviceRate, kDeviceFrames);
     if (!s.pipewire.open(&s.mixer, kDeviceRate, kDeviceFrames, kPipeWireTimeoutMs)) {
@@ -330,16 +343,7 @@ bool openPipeWire(AudioState& s) {
 bool startAudio() {
     AudioState& s = state();
     if (s.running) return deviceRenders(s);
-    s.running = true;
-    s.output = Output::Clock;
-    s.stalled = false;
-    s.saidStalled = false;
-    s.saidBack = false;
-    s.lifeSeen = false;
-    s.clockSynced = false;
-    s.startCounter = 0;
-    s.mixer.reset(kClockRate, 0);
-    s.driver.clear();
+    beginRunning(s);
     if (!s.deviceAllowed) return false;
     // A player who names a driver gets it; should it open no device, the
     // game plays through the usual ones rather than not at all.
@@ -359,14 +363,8 @@ bool startAudio() {
 bool startAudioOnStandIn(int rate, int bufferFrames) {
     AudioState& s = state();
     if (s.running) return false;
-    s.running = true;
+    beginRunning(s);
     s.output = Output::StandIn;
-    s.stalled = false;
-    s.saidStalled = false;
-    s.saidBack = false;
-    s.lifeSeen = false;
-    s.clockSynced = false;
-    s.startCounter = 0;
     s.mixer.reset(rate, bufferFrames);
     s.driver = "stand-in";
     return true;
