@@ -246,8 +246,8 @@ void Mixer::rejoinDevice() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!deviceLeft_) return;
     deviceLeft_ = false;
-    // Until its next render the device holds nothing we know of; the
-    // listener keeps its place meanwhile.
+    // Until the device's next render says what it holds, the listener stays
+    // as far behind as while it was left, and moves on from there.
     heldAfterRender_ = leftBacklog_;
     lastRenderEnd_ = now();
     leftBacklog_ = 0.0;
