@@ -45,7 +45,7 @@ find . -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' 
       n = split(order, names, " ")
       for (i = 1; i <= n; i++) rank[names[i]] = i
       # Headers of SDL and the media and text libraries belong to platform/ alone.
-      machine = "^(SDL2?/|SDL[_.]|png\\.h|pngconf\\.h|zlib\\.h|mpg123\\.h|ogg/|theora/|vorbis/|ft2build\\.h|freetype/|fontconfig/|pulse/|X11/)"
+      machine = "^(SDL2?/|SDL[_.]|png\\.h|pngconf\\.h|zlib\\.h|mpg123\\.h|ogg/|theora/|vorbis/|ft2build\\.h|freetype/|fontconfig/|pulse/|pipewire/|spa/|X11/)"
       bad = 0
     }
     {

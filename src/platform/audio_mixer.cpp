@@ -117,7 +117,10 @@ void Mixer::reset(int outputRate, int bufferFrames) {
     renderCount_ = 0;
     outputFrames_ = 0;
     heardOutput_ = 0;
+    heldAfterRender_ = 0.0;
     lastRenderFrames_ = 0;
+    deviceLeft_ = false;
+    leftBacklog_ = 0.0;
     lastRenderEnd_ = now();
     serverSampleCount_ = 0;
     serverSampleNext_ = 0;
@@ -140,7 +143,7 @@ double Mixer::now() const {
 
 void Mixer::noteServerHeld(double heldFrames) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!(heldFrames >= 0.0)) return;
+    if (!(heldFrames >= 0.0) || deviceLeft_) return;
     serverSamples_[serverSampleNext_] = heldFrames;
     serverSampleNext_ = (serverSampleNext_ + 1) % kServerSamples;
     serverSampleCount_ = std::min(serverSampleCount_ + 1, kServerSamples);
@@ -179,6 +182,11 @@ double Mixer::serverExtraFrames() {
 uint64_t Mixer::renderCount() {
     std::lock_guard<std::mutex> lock(mutex_);
     return renderCount_;
+}
+
+int Mixer::lastRenderFrames() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastRenderFrames_;
 }
 
 bool Mixer::owns(VoiceRef ref) const {
@@ -228,9 +236,31 @@ bool Mixer::start(const PcmData* pcm, FramePosition start, float gain, bool loop
 }
 
 double Mixer::backlogFramesLocked(double at) const {
+    if (deviceLeft_) return leftBacklog_;
     if (bufferFrames_ <= 0) return 0.0;
     const double played = (at - lastRenderEnd_) * outputRate_;
-    return std::max(0.0, static_cast<double>(lastRenderFrames_) - played);
+    return std::max(0.0, heldAfterRender_ - played);
+}
+
+void Mixer::rejoinDevice() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!deviceLeft_) return;
+    deviceLeft_ = false;
+    // Until the device's next render says what it holds, the listener stays
+    // as far behind as while it was left, and moves on from there.
+    heldAfterRender_ = leftBacklog_;
+    lastRenderEnd_ = now();
+    leftBacklog_ = 0.0;
+}
+
+void Mixer::leaveDevice() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (deviceLeft_) return;
+    // What the device held was never heard and never will be: the listener
+    // stays that far behind the rendered count.
+    leftBacklog_ = backlogFramesLocked(now()) + serverExtra_;
+    deviceLeft_ = true;
+    serverExtra_ = 0.0;
 }
 
 uint64_t Mixer::heardOutputLocked() {
@@ -286,6 +316,14 @@ bool Mixer::isActive(VoiceRef ref) {
     return owns(ref) && voices_[ref.slot].active;
 }
 
+bool Mixer::anyActive() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Voice& v : voices_) {
+        if (v.active) return true;
+    }
+    return false;
+}
+
 void Mixer::setGain(VoiceRef ref, float gain) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (owns(ref)) voices_[ref.slot].gain = gain;
@@ -334,11 +372,17 @@ void Mixer::mixOne(Voice& v, float* out, int frames) {
     if (ended) v.active = false;
 }
 
-void Mixer::render(float* out, int frames) {
+void Mixer::render(float* out, int frames, double heldFrames) {
     if (!out || frames <= 0) return;
     int count = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (deviceLeft_) {
+            // The caller's cleared buffer stays silent; the count still
+            // tells that the device takes sound again.
+            ++renderCount_;
+            return;
+        }
         for (int s = 0; s < kMaxVoices; ++s) {
             if (voices_[s].active) {
                 workSlots_[count] = s;
@@ -376,6 +420,7 @@ void Mixer::render(float* out, int frames) {
     rendering_ = false;
     ++renderCount_;
     outputFrames_ += static_cast<uint64_t>(frames);
+    heldAfterRender_ = heldFrames >= 0.0 ? heldFrames : static_cast<double>(frames);
     lastRenderFrames_ = frames;
     lastRenderEnd_ = now();
 }

@@ -2,8 +2,13 @@
 // (a "soft sound") for the music analysis, playback on the audio device with
 // a mixer of our own, volume, and the play cursor.
 //
-// Without an audio device everything still works: sounds "play" against the
-// clock and their positions advance.
+// The device: our own stream where a PipeWire daemon answers, else SDL's
+// PulseAudio, ALSA, then SDL's own order; a driver named in SDL_AUDIODRIVER
+// comes first, and the usual ones follow should it open nothing. Without an
+// audio device everything still works: sounds "play" against the clock and
+// their positions advance. A device that takes no sound for a second (its
+// server gone, or a stream that never started) hands over to the clock, and
+// says so once on stderr.
 #pragma once
 
 #include <cstddef>
@@ -85,17 +90,22 @@ bool soundSampleView(int sound, SoftSoundView* view);
 // the kit's clock (the default is true). The dummy driver never opens a
 // device either: sounds that nobody hears keep the kit's time.
 void setAudioDeviceAllowed(bool allowed);
-// true while sounds play on an audio device (never on SDL's dummy driver).
+// true while sounds play on an audio device (never on SDL's dummy driver,
+// nor once a device has been given up for the clock).
 bool audioDeviceOpen();
 // The rate, in frames per second, at which the mixer renders.
 int soundMixRate();
-// SDL's audio driver behind the device ("pipewire", "pulseaudio", "alsa",
-// ...), or "" while sounds run on the kit's clock.
+// The output behind the device: "pipewire stream" for our own, else SDL's
+// driver ("pipewire", "pulseaudio", "alsa", ...); "" while sounds run on the
+// kit's clock from the start.
 const char* soundDriverName();
 // Milliseconds that the play cursor holds back, beyond the device's own
 // buffer, for what the desktop sound server said it still holds of our
 // sound; 0 where no server could be asked.
 double soundServerLatencyMs();
+// Frames the device took in its latest buffer (on our PipeWire stream, the
+// graph's period); 0 on the kit's clock.
+int soundDevicePeriodFrames();
 // Without a device: renders `frames` frames of everything playing into
 // `stereo` (interleaved left/right) and advances the sounds by as much.
 // 0 on success, -1 when a device renders instead or the sound system is not

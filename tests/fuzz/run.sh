@@ -55,6 +55,7 @@ build "$out/fuzz_archive" "${sanitize[@]}" "$targets/fuzz_archive.cpp" "${reader
 # shared by the three media targets.
 media_libs=(sdl2 libpng zlib libmpg123 theoradec ogg vorbis freetype2 fontconfig)
 if pkg-config --exists libpulse; then media_libs+=(libpulse); fi
+if pkg-config --exists libpipewire-0.3; then media_libs+=(libpipewire-0.3); fi
 read -r -a media_cflags <<< "$(pkg-config --cflags "${media_libs[@]}")"
 read -r -a media_ldflags <<< "$(pkg-config --libs "${media_libs[@]}") -lpthread"
 objects="$out/media_objects"

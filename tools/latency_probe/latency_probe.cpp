@@ -3,19 +3,27 @@
 // The probe plays a loop with a click every 500 ms through the kit into a
 // null sink of its own (made for the run and removed afterwards, or the
 // server's default sink where no null sink can be made), records the sink's
-// monitor through the pulse protocol with a time stamp on every block, and
-// reads the play cursor every 5 ms. For each click, the moment the cursor
-// passed it is set against the moment the click came out of the monitor; the
-// difference is the lead. Every SDL driver named (or pipewire, pulseaudio,
-// alsa) is measured in turn, each through a fresh start of the kit.
+// monitor through the pulse protocol, and reads the play cursor every 5 ms.
+// For each click, the moment the cursor passed it is set against the moment
+// the click came out of the monitor; the difference is the lead. The
+// recording asks for blocks of the game's own period, so that it does not
+// shrink the graph's period below what the game alone would run at. On
+// PipeWire the monitor is timed by the record stream's own frames (the
+// server's record latency is off there); on PulseAudio by the record
+// latency, as its null sink renders ahead of its clock. Every driver named is
+// measured in turn, each through a fresh start of the kit.
 //
-//   latency_probe [--seconds N] [driver ...]
+//   latency_probe [--seconds N] [--native] [driver ...]
 //
-// The driver "default" lets the game choose, as for a player who names none.
-// It prints, per driver, the lead of the cursor as the game reads it and of
-// the cursor without the server's share (what the device buffer alone gives),
-// both against the server's own timing of the monitor, and the lead against
-// the monitor's earliest arrival as a check on that timing.
+// The driver "default" (the first measured when none is named) lets the game
+// choose, as for a player who names none; the others are SDL's drivers. It
+// prints, per driver, the period the game's device ran at, the lead of the
+// cursor as the game reads it and of the cursor without the server's share
+// (what the device alone gives), the lead by the other timing for
+// comparison, and how often the cursor stepped back. --native also records
+// the monitor through PipeWire's own capture stream, timed by its graph
+// cycles, and prints the lead against that recording: the check of the
+// pulse-protocol figures on PipeWire.
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -32,6 +40,7 @@
 
 #include "platform/kit.h"
 #include "platform/sound.h"
+#include "recording.h"
 
 namespace {
 
@@ -39,8 +48,10 @@ constexpr int kSongRate = 48000;
 constexpr int kClickEvery = kSongRate / 2;  // 500 ms
 constexpr int kClickFrames = 96;            // 2 ms
 constexpr int kSongClicks = 8;              // a 4-second loop
-constexpr int kRecordRate = 48000;
-constexpr double kClickLevel = 0.25;  // the monitor sees a click above this
+// The period the game asks its device for, in frames at 48 kHz.
+constexpr int kGamePeriodFrames = 512;
+using probe::kRecordRate;
+using probe::Recording;
 // A sink that has just been made answers wildly for about two seconds, and
 // the game believes the server only once its answers agree for a while.
 constexpr double kWarmUpSeconds = 3.5;
@@ -56,22 +67,11 @@ struct Server {
     pa_context* context = nullptr;
     pa_stream* record = nullptr;
     std::string oldDefaultSink;
+    bool onPipeWire = false;  // PipeWire's pulse server rather than the PulseAudio daemon
     std::string sink;
     uint32_t module = PA_INVALID_INDEX;
     bool done = false;  // set by an operation's callback
-
-    // What the monitor gave, kept by its thread (guarded by `mutex`).
-    struct Block {
-        int64_t first;     // index of its first frame in the whole recording
-        int64_t frames;
-        double arrived;    // when it reached us
-        double played;     // when its first frame left the sink, by the server's timing
-    };
-    std::mutex mutex;
-    std::vector<Block> blocks;
-    std::vector<int64_t> onsets;  // frame indices of the clicks
-    int64_t recorded = 0;
-    int64_t quietSince = -1;
+    Recording recording;  // what the monitor gave, kept by the loop's thread
 };
 
 void signalLoop(pa_context*, void* user) { pa_threaded_mainloop_signal(static_cast<Server*>(user)->loop, 0); }
@@ -86,6 +86,7 @@ void waitFor(Server& s, pa_operation* op) {
 void onServerInfo(pa_context*, const pa_server_info* info, void* user) {
     auto* s = static_cast<Server*>(user);
     if (info && info->default_sink_name) s->oldDefaultSink = info->default_sink_name;
+    if (info && info->server_name) s->onPipeWire = std::strstr(info->server_name, "PipeWire") != nullptr;
     pa_threaded_mainloop_signal(s->loop, 0);
 }
 
@@ -99,10 +100,11 @@ void onDone(pa_context*, int, void* user) { pa_threaded_mainloop_signal(static_c
 
 void onStreamState(pa_stream*, void* user) { pa_threaded_mainloop_signal(static_cast<Server*>(user)->loop, 0); }
 
-// Every block of the monitor. The server's timing says when its first frame
-// left the sink: now, less what the record stream holds (for a monitor, the
-// sink's own latency is taken off). Clicks are kept as frame indices; the
-// time of each comes from a clock fitted to all the blocks afterwards.
+// Every block of the monitor, with when it came and when the server's record
+// latency says its first frame left the sink (kept only as a comparison:
+// PipeWire's pulse server answers it badly). Clicks are kept as frame
+// indices; the time of each comes from a clock fitted to all the blocks
+// afterwards.
 void onRecord(pa_stream* stream, size_t, void* user) {
     auto* s = static_cast<Server*>(user);
     const double now = nowSeconds();
@@ -110,59 +112,53 @@ void onRecord(pa_stream* stream, size_t, void* user) {
         const void* data = nullptr;
         size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
+        const auto frames = static_cast<int64_t>(bytes / sizeof(float));
+        int64_t first = 0;
+        {
+            std::lock_guard<std::mutex> lock(s->recording.mutex);
+            first = s->recording.recorded;
+        }
         pa_usec_t latency = 0;
         int negative = 0;
         double played = now;
         if (pa_stream_get_latency(stream, &latency, &negative) == 0) {
             played = now - (negative ? -1.0 : 1.0) * static_cast<double>(latency) / 1e6;
         }
-        const auto frames = static_cast<int64_t>(bytes / sizeof(float));
-        {
-            std::lock_guard<std::mutex> lock(s->mutex);
-            s->blocks.push_back({s->recorded, frames, now, played});
-            const auto* x = static_cast<const float*>(data);  // null for a hole
-            for (int64_t i = 0; x && i < frames; ++i) {
-                const int64_t n = s->recorded + i;
-                if (std::fabs(x[i]) >= kClickLevel) {
-                    // A click starts after at least 100 ms of quiet.
-                    if (s->quietSince >= 0 && n - s->quietSince > kRecordRate / 10) s->onsets.push_back(n);
-                    s->quietSince = -1;
-                } else if (s->quietSince < 0) {
-                    s->quietSince = n;
-                }
-            }
-            s->recorded += frames;
-        }
+        (void)first;
+        s->recording.add(static_cast<const float*>(data), frames, now, played);  // data is null for a hole
         pa_stream_drop(stream);
     }
 }
 
 // The time the monitor's frame 0 left the sink, from the blocks of one
-// driver's run: by the server's timing (the median over the blocks, with its
-// spread), and by the earliest arrival (the block that came quickest: no
-// frame reaches us before the sink has rendered it, which for a sink that
-// renders ahead of its clock is earlier than its time of playing).
+// driver's run. By the stream's frames: the monitor carries the sink's
+// frames at the sink's rate, so frame n left it n / rate after frame 0; a
+// block reaches us no sooner than its first frame has left the sink, and
+// both servers hand a monitor block on as soon as the sink has made it, so
+// the block that came soonest anchors the count. By the report: the median
+// over the blocks of what each block's timing said (PipeWire's own cycle
+// report, or the pulse server's record latency), with its spread.
 struct MonitorClock {
-    double byServer = 0.0;
-    double spreadMs = 0.0;  // between the quartiles of the server's timing
-    double byArrival = 0.0;
+    double byFrames = 0.0;
+    double byReport = 0.0;
+    double spreadMs = 0.0;  // between the quartiles of the reports
 };
 
-MonitorClock fitClock(const std::vector<Server::Block>& blocks, double settled) {
+MonitorClock fitClock(const std::vector<probe::Block>& blocks, double settled) {
     MonitorClock c;
-    std::vector<double> server;
-    c.byArrival = 1e300;
-    for (const Server::Block& b : blocks) {
+    std::vector<double> reports;
+    c.byFrames = 1e300;
+    for (const probe::Block& b : blocks) {
         // While the stream joins, the server may retune its graph and its
         // timing with it.
         if (b.arrived < settled) continue;
-        server.push_back(b.played - static_cast<double>(b.first) / kRecordRate);
-        c.byArrival = std::min(c.byArrival, b.arrived - static_cast<double>(b.first + b.frames) / kRecordRate);
+        reports.push_back(b.played - static_cast<double>(b.first) / kRecordRate);
+        c.byFrames = std::min(c.byFrames, b.arrived - static_cast<double>(b.first) / kRecordRate);
     }
-    if (server.empty()) return c;
-    std::sort(server.begin(), server.end());
-    c.byServer = server[server.size() / 2];
-    c.spreadMs = (server[server.size() * 3 / 4] - server[server.size() / 4]) * 1000.0;
+    if (reports.empty()) return c;
+    std::sort(reports.begin(), reports.end());
+    c.byReport = reports[reports.size() / 2];
+    c.spreadMs = (reports[reports.size() * 3 / 4] - reports[reports.size() / 4]) * 1000.0;
     return c;
 }
 
@@ -202,11 +198,10 @@ bool connectServer(Server& s) {
     pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, kRecordRate, 1};
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr);
-    // Blocks of 2 ms. Larger ones came in bursts that PipeWire's pulse server
-    // timed badly; the price is that the recording asks the sink for a short
-    // latency itself (on PipeWire a graph quantum of 256 frames instead of
-    // the 512 that the game asks for on its own).
-    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(2000, &sampleFormat));
+    // Blocks of the game's own period: smaller ones would have the server
+    // shrink the graph's period for us, and the game measured faster than it
+    // runs alone.
+    attr.fragsize = static_cast<uint32_t>(kGamePeriodFrames * sizeof(float));
     const std::string monitor = s.sink + ".monitor";
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                                       PA_STREAM_AUTO_TIMING_UPDATE);
@@ -287,24 +282,66 @@ struct CursorSample {
     double serverMs;
 };
 
-struct Figures {
-    std::vector<double> leads, rawLeads;
-    double serverMs = 0.0;
-};
-
 void printFigures(const char* what, std::vector<double> v) {
     if (v.empty()) {
-        std::printf("    %-26s no click matched\n", what);
+        std::printf("    %-30s no click matched\n", what);
         return;
     }
     std::sort(v.begin(), v.end());
     double sum = 0.0;
     for (double x : v) sum += x;
-    std::printf("    %-26s %6.1f ms (min %.1f, median %.1f, max %.1f; %zu clicks)\n", what, sum / v.size(), v.front(),
+    std::printf("    %-30s %6.1f ms (min %.1f, median %.1f, max %.1f; %zu clicks)\n", what, sum / v.size(), v.front(),
                 v[v.size() / 2], v.back(), v.size());
 }
 
-void measureDriver(Server& server, const std::string& driver, double seconds) {
+// Leads of the cursor over one recording of the monitor: per click, the
+// moment the recording heard it less the moment the cursor passed it.
+struct Leads {
+    std::vector<double> byFrames, withoutServer, byReport, reportWithoutServer;
+    double spreadMs = 0.0;
+};
+
+Leads leadsOver(Recording& rec, const std::vector<CursorSample>& samples, double start) {
+    std::vector<int64_t> onsetFrames;
+    MonitorClock clock;
+    {
+        std::lock_guard<std::mutex> lock(rec.mutex);
+        onsetFrames = rec.onsets;
+        clock = fitClock(rec.blocks, start + kWarmUpSeconds);
+    }
+    Leads out;
+    out.spreadMs = clock.spreadMs;
+    // The cursor passes click k between two readings; the time it did so is
+    // taken from the later reading, less the frames it had gone past.
+    for (size_t i = 1; i < samples.size(); ++i) {
+        const CursorSample& a = samples[i - 1];
+        const CursorSample& b = samples[i];
+        if (b.time - start < kWarmUpSeconds) continue;
+        for (int64_t c = (a.frame / kClickEvery + 1) * kClickEvery; c <= b.frame; c += kClickEvery) {
+            if (c <= a.frame) continue;
+            const double passed = b.time - static_cast<double>(b.frame - c) / kSongRate;
+            double best = 1e9;
+            int64_t bestFrame = 0;
+            for (int64_t n : onsetFrames) {
+                const double t = clock.byFrames + static_cast<double>(n) / kRecordRate;
+                if (std::fabs(t - passed) < std::fabs(best)) {
+                    best = t - passed;
+                    bestFrame = n;
+                }
+            }
+            if (std::fabs(best) > 0.2) continue;  // no click heard near it
+            out.byFrames.push_back(best * 1000.0);
+            out.withoutServer.push_back(best * 1000.0 + b.serverMs);
+            const double byReport = (clock.byReport + static_cast<double>(bestFrame) / kRecordRate - passed) * 1000.0;
+            out.byReport.push_back(byReport);
+            out.reportWithoutServer.push_back(byReport + b.serverMs);
+        }
+    }
+    return out;
+}
+
+void measureDriver(Server& server, probe::NativeMonitor* native, Recording* nativeRec, const std::string& driver,
+                   double seconds) {
     // "default" leaves the choice to the game, as a player who names none.
     const bool byGame = driver == "default";
     if (byGame) unsetenv("SDL_AUDIODRIVER");
@@ -322,21 +359,26 @@ void measureDriver(Server& server, const std::string& driver, double seconds) {
         return;
     }
     const int song = makeClickSong();
-    {
-        std::lock_guard<std::mutex> lock(server.mutex);
-        server.onsets.clear();
-        server.blocks.clear();
-    }
+    server.recording.clear();
+    if (nativeRec) nativeRec->clear();
     platform::playSound(song, platform::PlayMode::Loop, true);
     const double start = nowSeconds();
     std::vector<CursorSample> samples;
     const int64_t loopFrames = static_cast<int64_t>(kClickEvery) * kSongClicks;
     int64_t rounds = 0, last = 0;
+    int periodMin = 1 << 30, periodMax = 0;
+    int stepsBack = 0;
     while (nowSeconds() - start < seconds) {
         const int64_t at = platform::soundPlayCursorBytes(song) / 4;
         if (at + loopFrames / 2 < last) ++rounds;  // the loop started again
+        else if (at < last) ++stepsBack;
         last = at;
         samples.push_back({nowSeconds(), rounds * loopFrames + at, platform::soundServerLatencyMs()});
+        if (nowSeconds() - start >= kWarmUpSeconds) {
+            const int period = platform::soundDevicePeriodFrames();
+            periodMin = std::min(periodMin, period);
+            periodMax = std::max(periodMax, period);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     platform::stopSound(song);
@@ -345,69 +387,64 @@ void measureDriver(Server& server, const std::string& driver, double seconds) {
     const double endMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last clicks reach the monitor
 
-    std::vector<int64_t> onsetFrames;
-    MonitorClock clock;
-    {
-        std::lock_guard<std::mutex> lock(server.mutex);
-        onsetFrames = server.onsets;
-        clock = fitClock(server.blocks, start + kWarmUpSeconds);
-    }
-    Figures fig;
-    std::vector<double> arrivalLeads;
     double serverSum = 0.0;
     int serverCount = 0;
-    // The cursor passes click k between two readings; the time it did so is
-    // taken from the later reading, less the frames it had gone past.
-    for (size_t i = 1; i < samples.size(); ++i) {
-        const CursorSample& a = samples[i - 1];
-        const CursorSample& b = samples[i];
-        if (b.time - start < kWarmUpSeconds) continue;
-        serverSum += b.serverMs;
+    for (const CursorSample& c : samples) {
+        if (c.time - start < kWarmUpSeconds) continue;
+        serverSum += c.serverMs;
         ++serverCount;
-        for (int64_t c = (a.frame / kClickEvery + 1) * kClickEvery; c <= b.frame; c += kClickEvery) {
-            if (c <= a.frame) continue;
-            const double passed = b.time - static_cast<double>(b.frame - c) / kSongRate;
-            double best = 1e9;
-            int64_t bestFrame = 0;
-            for (int64_t n : onsetFrames) {
-                const double t = clock.byServer + static_cast<double>(n) / kRecordRate;
-                if (std::fabs(t - passed) < std::fabs(best)) {
-                    best = t - passed;
-                    bestFrame = n;
-                }
-            }
-            if (std::fabs(best) > 0.2) continue;  // no click heard near it
-            fig.leads.push_back(best * 1000.0);
-            fig.rawLeads.push_back(best * 1000.0 + b.serverMs);
-            arrivalLeads.push_back((clock.byArrival + static_cast<double>(bestFrame) / kRecordRate - passed) * 1000.0);
-        }
     }
-    std::printf("%s (rate %d Hz; the monitor's timing spreads over %.2f ms):\n", opened.c_str(),
-                platform::soundMixRate(), clock.spreadMs);
-    printFigures("lead of the cursor:", fig.leads);
-    printFigures("without the server's share:", fig.rawLeads);
-    printFigures("by the monitor's arrival:", arrivalLeads);
-    std::printf("    server's share held back:  %.1f ms on average; kitEnd took %.0f ms\n",
-                serverCount ? serverSum / serverCount : 0.0, endMs);
+    const Leads pulse = leadsOver(server.recording, samples, start);
+    std::printf("%s (rate %d Hz; device period %d", opened.c_str(), platform::soundMixRate(), periodMax);
+    if (periodMin != periodMax) std::printf(" (from %d)", periodMin);
+    std::printf(" frames; record blocks of %d frames):\n", server.recording.lastPeriod);
+    // Each server's monitor is timed the way it can be trusted: PipeWire's
+    // pulse server answers the record latency badly (the native recording
+    // shows it), so there the stream's frames count; PulseAudio's null sink
+    // renders up to a block ahead of its clock and hands it to the monitor
+    // at once, so there the frames run early and its own record latency,
+    // which knows that, counts.
+    const bool framesCount = server.onPipeWire;
+    printFigures("lead of the cursor:", framesCount ? pulse.byFrames : pulse.byReport);
+    printFigures("without the server's share:", framesCount ? pulse.withoutServer : pulse.reportWithoutServer);
+    if (framesCount) {
+        std::printf("    by the server's record latency (spread %.2f ms), not trusted here:\n", pulse.spreadMs);
+        printFigures("", pulse.byReport);
+    } else {
+        std::printf("    by the stream's frames, not trusted here (record latency spread %.2f ms):\n", pulse.spreadMs);
+        printFigures("", pulse.byFrames);
+    }
+    if (native && nativeRec) {
+        const Leads own = leadsOver(*nativeRec, samples, start);
+        std::printf("    PipeWire's own recording (blocks of %d frames), by its cycle reports (spread %.2f ms):\n",
+                    nativeRec->lastPeriod, own.spreadMs);
+        printFigures("lead of the cursor:", own.byReport);
+        printFigures("by its frames:", own.byFrames);
+    }
+    std::printf("    server's share held back:  %.1f ms on average; the cursor stepped back %d times; kitEnd took %.0f ms\n",
+                serverCount ? serverSum / serverCount : 0.0, stepsBack, endMs);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     double seconds = 12.0;
+    bool withNative = false;
     std::vector<std::string> drivers;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             seconds = std::max(kWarmUpSeconds + 2.0, std::atof(argv[++i]));
+        } else if (std::strcmp(argv[i], "--native") == 0) {
+            withNative = true;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("usage: latency_probe [--seconds N] [driver ...]   (drivers: pipewire pulseaudio alsa default;\n"
-                        "       without any, the first three)\n");
+            std::printf("usage: latency_probe [--seconds N] [--native] [driver ...]\n"
+                        "       (drivers: default pipewire pulseaudio alsa; without any, all four)\n");
             return 0;
         } else {
             drivers.push_back(argv[i]);
         }
     }
-    if (drivers.empty()) drivers = {"pipewire", "pulseaudio", "alsa"};
+    if (drivers.empty()) drivers = {"default", "pipewire", "pulseaudio", "alsa"};
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
 
@@ -417,7 +454,16 @@ int main(int argc, char** argv) {
         closeServer(server);
         return 1;
     }
-    for (const std::string& d : drivers) measureDriver(server, d, seconds);
+    probe::NativeMonitor native;
+    Recording nativeRecording;
+    if (withNative && !native.start(server.sink, kGamePeriodFrames, &nativeRecording)) {
+        std::printf("PipeWire's own capture of %s.monitor could not start\n", server.sink.c_str());
+        withNative = false;
+    }
+    for (const std::string& d : drivers) {
+        measureDriver(server, withNative ? &native : nullptr, withNative ? &nativeRecording : nullptr, d, seconds);
+    }
+    native.stop();
     closeServer(server);
     return 0;
 }

@@ -78,6 +78,8 @@ public:
     // that moment. false when the reference no longer names a live voice.
     bool stop(VoiceRef ref, FramePosition* heard);
     bool isActive(VoiceRef ref);
+    // true while any voice plays.
+    bool anyActive();
     // The position that the listener hears now: the rendered position less
     // what the device and the sound server still hold unplayed. It never
     // goes back while the voice plays; a looping voice wraps back to 0; a
@@ -96,13 +98,24 @@ public:
 
     // Adds `frames` frames of every playing voice to `out` (interleaved
     // stereo; the caller clears it) and clamps the result to [-1, 1].
-    void render(float* out, int frames);
+    // `heldFrames`, when not negative, is what the device says it holds
+    // unheard once this render is handed over (these frames included);
+    // otherwise it is taken to hold this render alone.
+    void render(float* out, int frames, double heldFrames = -1.0);
+    // The device has stopped taking sound: from now on renders produce
+    // nothing and advance nothing, the listener stays as far behind as it
+    // was, and the voices move on only by skip().
+    void leaveDevice();
+    // The device takes sound again: renders play and advance as before.
+    void rejoinDevice();
     // Advances every playing voice by `frames` output frames without
     // producing sound: the clock-driven mode when there is no device.
     void skip(uint64_t frames);
     // How many renders have run since the last reset (the device's sign of
     // life).
     uint64_t renderCount();
+    // Frames of the latest render (0 before the first).
+    int lastRenderFrames();
 
 private:
     // Every voice is placed on one count of output frames, the frames that
@@ -148,7 +161,10 @@ private:
     uint64_t outputFrames_ = 0;  // frames rendered (or skipped) since the reset
     uint64_t heardOutput_ = 0;   // the latest answer, so that none goes back
     double lastRenderEnd_ = 0.0;
+    double heldAfterRender_ = 0.0;  // unheard frames when the last render ended
     int lastRenderFrames_ = 0;
+    bool deviceLeft_ = false;
+    double leftBacklog_ = 0.0;  // unheard when the device was left
     double serverSamples_[kServerSamples] = {};
     int serverSampleCount_ = 0;
     int serverSampleNext_ = 0;
