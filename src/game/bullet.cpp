@@ -1,5 +1,6 @@
 #include "game/bullet.h"
 
+#include <bit>
 #include <cmath>
 
 #include "app/new_image_bullet.h"
@@ -60,9 +61,16 @@ bool Bullet::update() { return step(true, nullptr); }
 bool Bullet::updateInGrid(CellList& grid) { return step(spin == 1, &grid); }
 
 bool Bullet::step(bool spinning, CellList* grid) {
-    const double a = turnsToRadians(angle);
-    x = x + static_cast<float>(std::cos(a)) * speed;
-    y = y + static_cast<float>(std::sin(a)) * speed;
+    const uint32_t angleBits = std::bit_cast<uint32_t>(angle);
+    if (!stepKnown_ || angleBits != stepAngleBits_) {
+        const double a = turnsToRadians(angle);
+        stepCos_ = static_cast<float>(std::cos(a));
+        stepSin_ = static_cast<float>(std::sin(a));
+        stepAngleBits_ = angleBits;
+        stepKnown_ = true;
+    }
+    x = x + stepCos_ * speed;
+    y = y + stepSin_ * speed;
     if (spinning && age % 3 == 0) drawAngle = spinAngle(age);
     age = age + 1;
     if (grid) updateCell(*grid);

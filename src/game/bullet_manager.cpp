@@ -43,9 +43,11 @@ void fireVolley(Player& player, Shot& shot, const Offset (&offsets)[volleySize])
 
 // Moves every bullet once and files it in the grid; the dead are erased in
 // place (take the iterator erase returns), the survivors keep their order.
-void moveInGrid(Shot& shot, CellList& grid) {
+// Each survivor new this frame is counted in `newPerBand`.
+void moveInGrid(Shot& shot, CellList& grid, int (&newPerBand)[bandCount]) {
     for (auto it = shot.bullets.begin(); it != shot.bullets.end();) {
         if ((*it)->updateInGrid(grid)) {
+            countNewBullet(**it, newPerBand);
             ++it;
         } else {
             it = shot.bullets.erase(it);
@@ -79,7 +81,8 @@ bool BulletManager::update(EnemyManager& enemyManager, Player& player, MusicMana
         }
     }
 
-    moveInGrid(*playerShots, world.bossGrid);
+    int shotsCounted[bandCount] = {};  // the player's shots carry no drum; nothing reads these
+    moveInGrid(*playerShots, world.bossGrid, shotsCounted);
     ++playerShots->frame;
 
     Boss& boss = *enemyManager.boss;
@@ -88,8 +91,9 @@ bool BulletManager::update(EnemyManager& enemyManager, Player& player, MusicMana
         // its new bullets move once here, so they are 1 update old when the
         // thresholds count them.
         patternAt(boss.pattern)(enemyManager, player, *enemyShots, musicManager);
-        moveInGrid(*enemyShots, world.playerGrid);
-        enemyShots->adaptBands(musicManager, enemyManager);
+        int newEnemyBullets[bandCount] = {};
+        moveInGrid(*enemyShots, world.playerGrid, newEnemyBullets);
+        enemyShots->adaptBands(enemyManager, newEnemyBullets);
         ++enemyShots->frame;
     }
 
