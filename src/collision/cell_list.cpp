@@ -87,6 +87,7 @@ CellList::~CellList() {
             Cell* next = node->next;
             node->prev = node;
             node->next = node;
+            node->filedIn = nullptr;
             node = next;
         }
         head.prev = &head;
@@ -94,16 +95,71 @@ CellList::~CellList() {
     }
 }
 
+void CellList::file(Cell& node, int index) {
+    unfile(node);
+    Cell& head = cells[index];
+    node.prev = &head;
+    node.next = head.next;
+    head.next->prev = &node;
+    head.next = &node;
+
+    std::vector<Slot>& ring = slots_[index];
+    node.filedIn = this;
+    node.filedRing = index;
+    node.filedSlot = static_cast<int>(ring.size());
+    ring.push_back(Slot{0, 0, 0.0f, &node});
+    refresh(node);
+}
+
+void CellList::unfile(Cell& node) {
+    node.next->prev = node.prev;
+    node.prev->next = node.next;
+    node.prev = &node;
+    node.next = &node;
+
+    CellList* grid = node.filedIn;
+    if (grid == nullptr) return;
+    node.filedIn = nullptr;
+    const int ring = node.filedRing;
+    grid->slots_[ring][static_cast<std::size_t>(node.filedSlot)].node = nullptr;
+    // Closing up costs a pass over the ring, so it waits until the empty
+    // slots outnumber the full ones: every slot is moved a bounded number of
+    // times per filing.
+    const int empty = ++grid->emptySlots_[ring];
+    if (empty > 16 && 2 * empty > static_cast<int>(grid->slots_[ring].size())) grid->closeUp(ring);
+}
+
+void CellList::refresh(Cell& node) {
+    if (node.filedIn == nullptr || node.owner == nullptr) return;
+    Slot& slot = node.filedIn->slots_[node.filedRing][static_cast<std::size_t>(node.filedSlot)];
+    slot.x = node.owner->x;
+    slot.y = node.owner->y;
+    slot.radius = node.owner->radius;
+}
+
+void CellList::closeUp(int ring) {
+    std::vector<Slot>& slots = slots_[ring];
+    std::size_t kept = 0;
+    for (const Slot& slot : slots) {
+        if (slot.node == nullptr) continue;
+        slot.node->filedSlot = static_cast<int>(kept);
+        slots[kept++] = slot;
+    }
+    slots.resize(kept);
+    emptySlots_[ring] = 0;
+}
+
 Mover* CellList::findInCell(int index, Mover* m) {
     if (m == nullptr || index < 0 || index >= kCellCount) return nullptr;
-    // From the most recently filed node to the oldest; the next node is taken
-    // before each test.
-    Cell* head = &cells[index];
-    for (Cell* node = head->next; node != head;) {
-        Cell* next = node->next;
-        Mover* hit = m->hitTest(node->owner);
+    // From the most recently filed node to the oldest, that is from the back
+    // of the array. The circle test is the one that opens Mover::hitTest,
+    // read from the copies; only a pair that passes it asks the owner.
+    const std::vector<Slot>& ring = slots_[index];
+    for (std::size_t i = ring.size(); i-- > 0;) {
+        const Slot& slot = ring[i];
+        if (slot.node == nullptr || !circlesOverlap(*m, slot.x, slot.y, slot.radius)) continue;
+        Mover* hit = m->hitTest(slot.node->owner);
         if (hit != nullptr && hit != m) return hit;
-        node = next;
     }
     return nullptr;
 }

@@ -5,6 +5,8 @@
 // bottom-left, bottom-right).
 #pragma once
 
+#include <vector>
+
 #include "collision/point.h"
 
 class Mover;
@@ -35,6 +37,12 @@ public:
     Mover* owner = nullptr;
     Cell* prev = this;
     Cell* next = this;
+
+    // Where the node sits in its grid's search copy of its ring (below): the
+    // grid, the ring and the slot; no grid while the node is in no ring.
+    CellList* filedIn = nullptr;
+    int filedRing = -1;
+    int filedSlot = -1;
 };
 
 class CellList {
@@ -53,7 +61,34 @@ public:
     // first Mover that `m` touches, never `m` itself; null when none does.
     Mover* findInCell(int index, Mover* m);
 
+    // Takes `node` out of the ring it is in (if any) and puts it at the front
+    // of ring `index` of this grid.
+    void file(Cell& node, int index);
+    // Takes `node` out of the ring it is in, in whichever grid; a node in no
+    // ring is left as it is.
+    static void unfile(Cell& node);
+    // Copies the owner's integer position and radius to the search copy of
+    // a filed node; the owner calls it whenever they change.
+    static void refresh(Cell& node);
+
     Cell cells[kCellCount];  // the ring heads
+
+private:
+    // Each ring is also kept as an array, oldest filing first, of the
+    // owners' integer positions and radii: a search then reads memory in
+    // order instead of chasing one node after another across the heap. A
+    // node taken out leaves an empty slot; a ring with more empty slots than
+    // full ones is closed up, in order.
+    struct Slot {
+        int x;
+        int y;
+        float radius;
+        Cell* node;  // null in an empty slot
+    };
+    void closeUp(int ring);
+
+    std::vector<Slot> slots_[kCellCount];
+    int emptySlots_[kCellCount] = {};
 };
 
 // Where a Mover's box is filed.
