@@ -66,7 +66,7 @@ void Mover::updateCell(CellList& grid) {
     // Filed again on every call, even into the same ring, so each ring runs
     // from the most recently filed node to the oldest.
     CellList::unfile(*cell);
-    placeNode(*cell, calcCellIndex(*this));
+    placeNode(*cell, boxCellIndex(x, y, radius));
     grid.file(*cell, cell->index);
 }
 

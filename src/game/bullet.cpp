@@ -5,6 +5,7 @@
 
 #include "app/new_image_bullet.h"
 #include "app/sound.h"
+#include "collision/block_pool.h"
 #include "collision/cell_list.h"
 #include "platform/graphics.h"
 #include "platform/sound.h"
@@ -55,6 +56,10 @@ Bullet::Bullet(float x_, float y_, float angle_, float speed_, int kind_, int co
 }
 
 Bullet::~Bullet() = default;
+
+std::shared_ptr<Bullet> makeBullet(float x, float y, float angle, float speed, int kind, int colour, int tag, int sound) {
+    return std::allocate_shared<Bullet>(BlockPoolAllocator<Bullet>{}, x, y, angle, speed, kind, colour, tag, sound);
+}
 
 bool Bullet::update() { return step(true, nullptr); }
 

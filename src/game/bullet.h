@@ -70,3 +70,7 @@ private:
     float stepSin_ = 0.0f;
     bool alive() const;
 };
+
+// A new bullet (the constructor's arguments), in memory beside the bullets
+// made just before it: the lists are walked in the order bullets are made.
+std::shared_ptr<Bullet> makeBullet(float x, float y, float angle, float speed, int kind, int colour, int tag, int sound);

@@ -36,8 +36,7 @@ constexpr Offset focusedOffsets[volleySize] = {focusedOffset(spreadOffsets[0]), 
 void fireVolley(Player& player, Shot& shot, const Offset (&offsets)[volleySize]) {
     if (shot.frame % volleyPeriod != 0) return;
     for (const Offset& offset : offsets) {
-        shot.bullets.push_back(std::make_shared<Bullet>(player.x + offset.dx, player.y + offset.dy, shotAngle,
-                                                        shotSpeed, 0, 0, 0, -1));
+        shot.bullets.push_back(makeBullet(player.x + offset.dx, player.y + offset.dy, shotAngle, shotSpeed, 0, 0, 0, -1));
     }
 }
 
