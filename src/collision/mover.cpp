@@ -53,10 +53,12 @@ Rect Mover::getRect() const {
     return Rect{left, top, right - left, bottom - top};
 }
 
-void Mover::updateCell(CellList& grid) {
-    x = truncToInt(getX());
-    y = truncToInt(getY());
-    if (!cell) set(getX(), getY(), radius);
+void Mover::updateCell(CellList& grid) { updateCellAt(grid, getX(), getY()); }
+
+void Mover::updateCellAt(CellList& grid, float floatX, float floatY) {
+    x = truncToInt(floatX);
+    y = truncToInt(floatY);
+    if (!cell) set(floatX, floatY, radius);
     // Outside the registration area the node stays in the ring it was last
     // filed in, with its old index, though the position above is already new.
     if (x < kFileLeft || x > kFileRight || y < kFileTop || y > kFileBottom) {
@@ -65,7 +67,6 @@ void Mover::updateCell(CellList& grid) {
     }
     // Filed again on every call, even into the same ring, so each ring runs
     // from the most recently filed node to the oldest.
-    CellList::unfile(*cell);
     placeNode(*cell, boxCellIndex(x, y, radius));
     grid.file(*cell, cell->index);
 }

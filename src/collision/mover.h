@@ -42,6 +42,9 @@ public:
     // Takes the current float position and, inside the registration area,
     // files the node at the front of its cell's ring in `grid`.
     virtual void updateCell(CellList& grid);
+    // updateCell with the float position already in hand (getX() and
+    // getY()), for an owner that files thousands of its kind every frame.
+    void updateCellAt(CellList& grid, float floatX, float floatY);
 
     virtual float getX() const = 0;
     virtual float getY() const = 0;

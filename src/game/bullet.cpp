@@ -78,7 +78,7 @@ bool Bullet::step(bool spinning, CellList* grid) {
     y = y + stepSin_ * speed;
     if (spinning && age % 3 == 0) drawAngle = spinAngle(age);
     age = age + 1;
-    if (grid) updateCell(*grid);
+    if (grid) updateCellAt(*grid, x, y);  // getX() and getY() are x and y
     return alive();
 }
 
