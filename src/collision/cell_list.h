@@ -5,6 +5,7 @@
 // bottom-left, bottom-right).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <vector>
 
@@ -135,6 +136,10 @@ inline int spreadBits(int coordinate) {
 
 inline bool insideColumns(int coordinate) { return coordinate >= 0 && coordinate < kDeepestColumns; }
 
+// Positions and radii up to this size keep every edge of a box far inside
+// the int range.
+constexpr int kPlainLimit = 1000000;
+
 }  // namespace cellindex
 
 // The cell of the square box of side `radius` about the integer position
@@ -145,15 +150,21 @@ inline CellIndex boxCellIndex(int x, int y, float radius) {
     using namespace cellindex;
     // The box reaches half the radius to each side, not the whole radius.
     const float half = radius * 0.5f;
-    const int left = truncToInt(static_cast<float>(x) - half);
-    const int top = truncToInt(static_cast<float>(y) - half);
-    const int right = truncToInt(static_cast<float>(x) + half);
-    const int bottom = truncToInt(static_cast<float>(y) + half);
-
-    const int columnLeft = cellCoordinate(left, collisionSpace.x, kCellWidth);
-    const int rowTop = cellCoordinate(top, collisionSpace.y, kCellHeight);
-    const int columnRight = cellCoordinate(right, collisionSpace.x, kCellWidth);
-    const int rowBottom = cellCoordinate(bottom, collisionSpace.y, kCellHeight);
+    int columnLeft, rowTop, columnRight, rowBottom;
+    if (radius >= 0.0f && radius <= kPlainLimit && x >= -kPlainLimit && x <= kPlainLimit && y >= -kPlainLimit &&
+        y <= kPlainLimit) {
+        // Every edge is a small finite number: plain truncation and int
+        // division give the same as the guarded forms below, for less.
+        columnLeft = (static_cast<int>(static_cast<float>(x) - half) - collisionSpace.x) / kCellWidth;
+        rowTop = (static_cast<int>(static_cast<float>(y) - half) - collisionSpace.y) / kCellHeight;
+        columnRight = (static_cast<int>(static_cast<float>(x) + half) - collisionSpace.x) / kCellWidth;
+        rowBottom = (static_cast<int>(static_cast<float>(y) + half) - collisionSpace.y) / kCellHeight;
+    } else {
+        columnLeft = cellCoordinate(truncToInt(static_cast<float>(x) - half), collisionSpace.x, kCellWidth);
+        rowTop = cellCoordinate(truncToInt(static_cast<float>(y) - half), collisionSpace.y, kCellHeight);
+        columnRight = cellCoordinate(truncToInt(static_cast<float>(x) + half), collisionSpace.x, kCellWidth);
+        rowBottom = cellCoordinate(truncToInt(static_cast<float>(y) + half), collisionSpace.y, kCellHeight);
+    }
 
     // A box with a corner outside the four columns and rows sticks out of the
     // field and goes to the root. Inside the registration area only the
@@ -170,8 +181,7 @@ inline CellIndex boxCellIndex(int x, int y, float radius) {
 
     // The highest two-bit group in which the corners differ says how many
     // levels up the box has to go to fit in one cell.
-    int shifts = 0;
-    for (int differing = topLeft ^ bottomRight; differing != 0; differing >>= 2) ++shifts;
+    const int shifts = (std::bit_width(static_cast<unsigned>(topLeft ^ bottomRight)) + 1) / 2;
 
     CellIndex result;
     result.level = 2 - shifts;
