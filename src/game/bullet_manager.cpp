@@ -45,6 +45,8 @@ void fireVolley(Player& player, Shot& shot, const Offset (&offsets)[volleySize])
 // Each survivor new this frame is counted in `newPerBand`.
 void moveInGrid(Shot& shot, CellList& grid, int (&newPerBand)[bandCount]) {
     for (auto it = shot.bullets.begin(); it != shot.bullets.end();) {
+        // Ask for the next bullet's memory while this one moves.
+        if (const auto ahead = std::next(it); ahead != shot.bullets.end()) __builtin_prefetch(ahead->get());
         if ((*it)->updateInGrid(grid)) {
             countNewBullet(**it, newPerBand);
             ++it;
