@@ -116,8 +116,10 @@ int __attribute__((noinline)) flatCircleTests(const std::vector<FlatBody>& bodie
     return touching;
 }
 
-// The grid's own walk with the circle test written in place: every ring, no
-// virtual call, no shapes. What the node-per-Mover layout costs by itself.
+// The linked rings walked node by node with the circle test written in place:
+// every ring, no virtual call, no shapes. What following one node after
+// another across the heap costs by itself; the search reads the grid's packed
+// copy of the rings instead.
 int __attribute__((noinline)) ringWalkCircleTests(const CellList& grid, int x, int y, float radius) {
     int touching = 0;
     for (const Cell& head : grid.cells) {
@@ -159,7 +161,7 @@ void shipAmongBullets(int count, const std::shared_ptr<ImageBulletElementEx>& sh
     const double walkNs = bestNanos([&] { g_sink = g_sink + ringWalkCircleTests(grid, ship.x, ship.y, ship.radius); }, reps);
     std::printf("ship search among %6d bullets: %9.1f us, floor %8.1f us, ratio %.2fx (goal at most 5x)\n", count,
                 searchNs / 1000.0, floorNs / 1000.0, searchNs / floorNs);
-    std::printf("  the rings walked with the circle test in place: %.1f us, %.2fx the floor\n", walkNs / 1000.0,
+    std::printf("  the linked rings walked node by node, circle test in place: %.1f us, %.2fx the floor\n", walkNs / 1000.0,
                 walkNs / floorNs);
 }
 

@@ -191,10 +191,7 @@ Mover* Mover::hitTest(Mover* other) {
     if (other == nullptr) return nullptr;
     // Circles on the integer positions, in single precision; circles that
     // exactly touch do not count.
-    const float dx = static_cast<float>(static_cast<long long>(other->x) - x);
-    const float dy = static_cast<float>(static_cast<long long>(other->y) - y);
-    const float reach = other->radius + radius;
-    if (!(reach * reach > dy * dy + dx * dx) || other == this) return nullptr;
+    if (!circlesOverlap(*this, other->x, other->y, other->radius) || other == this) return nullptr;
 
     const std::shared_ptr<const ImageElement> mine = hitShapeOf(*this);
     const std::shared_ptr<const ImageElement> theirs = hitShapeOf(*other);

@@ -12,20 +12,6 @@ constexpr int kFileRight = 1200;
 constexpr int kFileTop = 40;
 constexpr int kFileBottom = 880;
 
-void unlink(Cell& node) {
-    node.next->prev = node.prev;
-    node.prev->next = node.next;
-    node.prev = &node;
-    node.next = &node;
-}
-
-void insertAfter(Cell& head, Cell& node) {
-    node.prev = &head;
-    node.next = head.next;
-    head.next->prev = &node;
-    head.next = &node;
-}
-
 void placeNode(Cell& node, const CellIndex& where) {
     node.level = where.level;
     node.code = where.code;
@@ -42,7 +28,7 @@ Mover::Mover() {
 
 Mover::~Mover() {
     if (!cell) return;
-    unlink(*cell);
+    CellList::unfile(*cell);
     cell.reset();
 }
 
@@ -55,6 +41,7 @@ void Mover::set(float newX, float newY, float newRadius) {
         cell->owner = this;
         placeNode(*cell, calcCellIndex(*this));
     }
+    CellList::refresh(*cell);
 }
 
 Rect Mover::getRect() const {
@@ -66,18 +53,22 @@ Rect Mover::getRect() const {
     return Rect{left, top, right - left, bottom - top};
 }
 
-void Mover::updateCell(CellList& grid) {
-    x = truncToInt(getX());
-    y = truncToInt(getY());
-    if (!cell) set(getX(), getY(), radius);
+void Mover::updateCell(CellList& grid) { updateCellAt(grid, getX(), getY()); }
+
+void Mover::updateCellAt(CellList& grid, float floatX, float floatY) {
+    x = truncToInt(floatX);
+    y = truncToInt(floatY);
+    if (!cell) set(floatX, floatY, radius);
     // Outside the registration area the node stays in the ring it was last
     // filed in, with its old index, though the position above is already new.
-    if (x < kFileLeft || x > kFileRight || y < kFileTop || y > kFileBottom) return;
+    if (x < kFileLeft || x > kFileRight || y < kFileTop || y > kFileBottom) {
+        CellList::refresh(*cell);
+        return;
+    }
     // Filed again on every call, even into the same ring, so each ring runs
     // from the most recently filed node to the oldest.
-    unlink(*cell);
-    placeNode(*cell, calcCellIndex(*this));
-    insertAfter(grid.cells[cell->index], *cell);
+    placeNode(*cell, boxCellIndex(x, y, radius));
+    grid.file(*cell, cell->index);
 }
 
 Mover* Mover::findHit(CellList& grid) {

@@ -42,6 +42,9 @@ public:
     // Takes the current float position and, inside the registration area,
     // files the node at the front of its cell's ring in `grid`.
     virtual void updateCell(CellList& grid);
+    // updateCell with the float position already in hand (getX() and
+    // getY()), for an owner that files thousands of its kind every frame.
+    void updateCellAt(CellList& grid, float floatX, float floatY);
 
     virtual float getX() const = 0;
     virtual float getY() const = 0;
@@ -54,6 +57,19 @@ public:
     virtual std::shared_ptr<ImageElementEx> getImageElement() const;
     virtual std::shared_ptr<ImageBulletElementEx> getImageBulletElement() const;
 
+    // The integer position and the radius are written by set and updateCell
+    // only: the grid the node is filed in keeps a copy of them for its
+    // searches.
     float radius = 0.0f;
     std::unique_ptr<Cell> cell;  // this Mover's own node; its owner is this Mover
 };
+
+// The circle test that opens Mover::hitTest: whether a Mover at the integer
+// position (x, y) with `radius` comes closer to `m` than the two radii, in
+// single precision; circles that exactly touch do not count.
+inline bool circlesOverlap(const Mover& m, int x, int y, float radius) {
+    const float dx = static_cast<float>(static_cast<long long>(x) - m.x);
+    const float dy = static_cast<float>(static_cast<long long>(y) - m.y);
+    const float reach = radius + m.radius;
+    return reach * reach > dy * dy + dx * dx;
+}

@@ -41,7 +41,17 @@ int bandTarget(EnemyManager& enemyManager, int band) {
     return patternBandTarget(pattern, band);
 }
 
+void countNewBullet(const Bullet& bullet, int (&newPerBand)[bandCount]) {
+    if (bullet.age == 1 && bullet.sound >= 0 && bullet.sound < bandCount) ++newPerBand[bullet.sound];
+}
+
 void Shot::adaptBands(MusicManager&, EnemyManager& enemyManager) {
+    int newPerBand[bandCount] = {};
+    for (const auto& bullet : bullets) countNewBullet(*bullet, newPerBand);
+    adaptBands(enemyManager, newPerBand);
+}
+
+void Shot::adaptBands(EnemyManager& enemyManager, const int (&newPerBand)[bandCount]) {
     int target[bandCount];
     for (int b = 0; b < bandCount; ++b) target[b] = bandTarget(enemyManager, b);
 
@@ -49,11 +59,7 @@ void Shot::adaptBands(MusicManager&, EnemyManager& enemyManager) {
         if (thresholds[b] == 0 || thresholds[b] == -1) thresholds[b] = seedThreshold(b);
     }
 
-    // The pattern ran before the bullets moved once, so this frame's new
-    // bullets are exactly those of age 1. A band's bullets carry its drum.
-    for (const auto& bullet : bullets) {
-        if (bullet->age == 1 && bullet->sound >= 0 && bullet->sound < bandCount) ++bandCounts[bullet->sound];
-    }
+    for (int b = 0; b < bandCount; ++b) bandCounts[b] += newPerBand[b];
 
     // Only armed bands adapt; the counts of an unset or waiting band run on.
     // An armed 1 that goes down becomes 0, unset, and is seeded anew.

@@ -1,9 +1,11 @@
 #include "game/bullet.h"
 
+#include <bit>
 #include <cmath>
 
 #include "app/new_image_bullet.h"
 #include "app/sound.h"
+#include "collision/block_pool.h"
 #include "collision/cell_list.h"
 #include "platform/graphics.h"
 #include "platform/sound.h"
@@ -55,17 +57,28 @@ Bullet::Bullet(float x_, float y_, float angle_, float speed_, int kind_, int co
 
 Bullet::~Bullet() = default;
 
+std::shared_ptr<Bullet> makeBullet(float x, float y, float angle, float speed, int kind, int colour, int tag, int sound) {
+    return std::allocate_shared<Bullet>(BlockPoolAllocator<Bullet>{}, x, y, angle, speed, kind, colour, tag, sound);
+}
+
 bool Bullet::update() { return step(true, nullptr); }
 
 bool Bullet::updateInGrid(CellList& grid) { return step(spin == 1, &grid); }
 
 bool Bullet::step(bool spinning, CellList* grid) {
-    const double a = turnsToRadians(angle);
-    x = x + static_cast<float>(std::cos(a)) * speed;
-    y = y + static_cast<float>(std::sin(a)) * speed;
+    const uint32_t angleBits = std::bit_cast<uint32_t>(angle);
+    if (!stepKnown_ || angleBits != stepAngleBits_) {
+        const double a = turnsToRadians(angle);
+        stepCos_ = static_cast<float>(std::cos(a));
+        stepSin_ = static_cast<float>(std::sin(a));
+        stepAngleBits_ = angleBits;
+        stepKnown_ = true;
+    }
+    x = x + stepCos_ * speed;
+    y = y + stepSin_ * speed;
     if (spinning && age % 3 == 0) drawAngle = spinAngle(age);
     age = age + 1;
-    if (grid) updateCell(*grid);
+    if (grid) updateCellAt(*grid, x, y);  // getX() and getY() are x and y
     return alive();
 }
 

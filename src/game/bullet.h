@@ -60,5 +60,17 @@ public:
 
 private:
     bool step(bool spinning, CellList* grid);
+
+    // The cosine and sine of the direction, kept while `angle` keeps the same
+    // bits: most bullets fly straight, and the maths functions are the bulk
+    // of a step.
+    uint32_t stepAngleBits_ = 0;
+    bool stepKnown_ = false;
+    float stepCos_ = 1.0f;
+    float stepSin_ = 0.0f;
     bool alive() const;
 };
+
+// A new bullet (the constructor's arguments), in memory beside the bullets
+// made just before it: the lists are walked in the order bullets are made.
+std::shared_ptr<Bullet> makeBullet(float x, float y, float angle, float speed, int kind, int colour, int tag, int sound);

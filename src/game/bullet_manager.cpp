@@ -36,16 +36,19 @@ constexpr Offset focusedOffsets[volleySize] = {focusedOffset(spreadOffsets[0]), 
 void fireVolley(Player& player, Shot& shot, const Offset (&offsets)[volleySize]) {
     if (shot.frame % volleyPeriod != 0) return;
     for (const Offset& offset : offsets) {
-        shot.bullets.push_back(std::make_shared<Bullet>(player.x + offset.dx, player.y + offset.dy, shotAngle,
-                                                        shotSpeed, 0, 0, 0, -1));
+        shot.bullets.push_back(makeBullet(player.x + offset.dx, player.y + offset.dy, shotAngle, shotSpeed, 0, 0, 0, -1));
     }
 }
 
 // Moves every bullet once and files it in the grid; the dead are erased in
 // place (take the iterator erase returns), the survivors keep their order.
-void moveInGrid(Shot& shot, CellList& grid) {
+// Each survivor new this frame is counted in `newPerBand`.
+void moveInGrid(Shot& shot, CellList& grid, int (&newPerBand)[bandCount]) {
     for (auto it = shot.bullets.begin(); it != shot.bullets.end();) {
+        // Ask for the next bullet's memory while this one moves.
+        if (const auto ahead = std::next(it); ahead != shot.bullets.end()) __builtin_prefetch(ahead->get());
         if ((*it)->updateInGrid(grid)) {
+            countNewBullet(**it, newPerBand);
             ++it;
         } else {
             it = shot.bullets.erase(it);
@@ -79,7 +82,8 @@ bool BulletManager::update(EnemyManager& enemyManager, Player& player, MusicMana
         }
     }
 
-    moveInGrid(*playerShots, world.bossGrid);
+    int shotsCounted[bandCount] = {};  // the player's shots carry no drum; nothing reads these
+    moveInGrid(*playerShots, world.bossGrid, shotsCounted);
     ++playerShots->frame;
 
     Boss& boss = *enemyManager.boss;
@@ -88,8 +92,9 @@ bool BulletManager::update(EnemyManager& enemyManager, Player& player, MusicMana
         // its new bullets move once here, so they are 1 update old when the
         // thresholds count them.
         patternAt(boss.pattern)(enemyManager, player, *enemyShots, musicManager);
-        moveInGrid(*enemyShots, world.playerGrid);
-        enemyShots->adaptBands(musicManager, enemyManager);
+        int newEnemyBullets[bandCount] = {};
+        moveInGrid(*enemyShots, world.playerGrid, newEnemyBullets);
+        enemyShots->adaptBands(enemyManager, newEnemyBullets);
         ++enemyShots->frame;
     }
 

@@ -30,6 +30,10 @@ public:
     // once per fighting frame, after its bullets moved and before `frame`
     // advances.
     void adaptBands(MusicManager& musicManager, EnemyManager& enemyManager);
+    // The same, with this frame's new bullets per band already counted: the
+    // bullet manager counts them while it moves the list, which spares a
+    // second walk over thousands of bullets.
+    void adaptBands(EnemyManager& enemyManager, const int (&newPerBand)[bandCount]);
 
     // Updates of this list since it was made.
     int frame = 0;
@@ -41,6 +45,11 @@ public:
     // In creation order; new bullets go at the back.
     std::list<std::shared_ptr<Bullet>> bullets;
 };
+
+// Counts `bullet` in `newPerBand` when it is new this frame: the pattern ran
+// before the bullets moved once, so exactly the bullets of age 1 are new, and
+// a band's bullets carry its drum.
+void countNewBullet(const Bullet& bullet, int (&newPerBand)[bandCount]);
 
 // New bullets per 30 fighting frames that band `band` aims for under the
 // boss's current pattern.

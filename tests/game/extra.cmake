@@ -16,3 +16,5 @@ foreach(name music_manager new_out title_and_song_list)
     DISCOVERY_TIMEOUT 60)
 endforeach()
 set_target_properties(test_game PROPERTIES SOURCES "${game_sources}")
+# The recorded digests of whole games sit beside the test.
+target_compile_definitions(test_game PRIVATE GAME_DIGEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/game")

@@ -17,7 +17,7 @@ constexpr float kFullTurn = 6.2831855f;
 
 Bullet& appendBullet(Shot& shots, float x, float y, float angle, float speed, int kind, int colour, int tag,
                      int sound) {
-    shots.bullets.push_back(std::make_shared<Bullet>(x, y, angle, speed, kind, colour, tag, sound));
+    shots.bullets.push_back(makeBullet(x, y, angle, speed, kind, colour, tag, sound));
     return *shots.bullets.back();
 }
 
