@@ -23,6 +23,12 @@ public:
         : slotSize_(roundUp(slotSize, alignment)), firstSlot_(roundUp(sizeof(Block), alignment)),
           slotsPerBlock_((kBlockBytes - firstSlot_) / slotSize_) {}
 
+    // Only a pool made for a while (a test's) is ever destroyed: the game's
+    // own pools live to the end. Its objects must be gone by then.
+    ~BlockPool() {
+        for (Block* block : blocks_) std::free(block);
+    }
+
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
 
@@ -65,7 +71,10 @@ private:
         }
         void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
         if (memory == nullptr) throw std::bad_alloc();
-        return new (memory) Block;
+        blocks_.reserve(blocks_.size() + 1);
+        Block* block = new (memory) Block;
+        blocks_.push_back(block);
+        return block;
     }
 
     std::size_t slotSize_;
@@ -73,6 +82,7 @@ private:
     std::size_t slotsPerBlock_;
     Block* current_ = nullptr;
     std::vector<Block*> spare_;
+    std::vector<Block*> blocks_;  // every block made, to be freed with the pool
 };
 
 // The pool for objects of `size` bytes and `alignment`; one per kind, never
