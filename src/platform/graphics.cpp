@@ -15,10 +15,11 @@
 #include "platform/detail/rotation_cache.h"
 #include "platform/files.h"
 #include "platform/kit.h"
-#include "platform/system.h"
 
 namespace platform {
 namespace {
+
+using detail::MoviePlayback;
 
 // A texture that may be shared by several graphs (the frames of a strip, or
 // two graphs loaded from the same file).
@@ -42,23 +43,6 @@ struct Texture {
     }
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
-};
-
-// Playback of a movie graph against the kit's millisecond clock.
-struct MoviePlayback {
-    std::unique_ptr<detail::MovieStream> stream;
-    std::vector<uint8_t> rgba;
-    double framesPerSecond = 30.0;
-    bool playing = false;
-    bool looping = false;
-    bool finished = false;
-    int startMs = 0;         // clock time at which frame 0 was (or would have been) shown
-    int pausedElapsedMs = 0;
-    int64_t shownFrame = 0;  // frames shown since the start, counted on across loops
-    // The first picture came from another graph of the same file: the
-    // stream still stands before it, so it is decoded again and dropped
-    // before the next one.
-    bool firstPictureBorrowed = false;
 };
 
 // First pictures of movies opened since the last present, by the bytes of
@@ -97,14 +81,9 @@ DrawState& drawState() {
 }
 
 constexpr double kPi = 3.14159265358979323846;
-// A movie that fell far behind (a long stall) catches up this many frames per
-// draw at most, then goes on from where it is rather than stuttering forward.
-constexpr int kMaxMovieCatchUpFrames = 8;
 constexpr int kOffSurfaceMargin = 16;
 // The largest side of a scaled picture that is still drawn.
 constexpr float kMaxDrawnSide = 8192.0f;
-
-int elapsedSince(int startMs) { return (millisecondCounter() - startMs) & 0x7fffffff; }
 
 // The SDL blend state for the current mode, for a picture that honours its
 // alpha (`transparent`) or not.
@@ -215,42 +194,11 @@ std::shared_ptr<Texture> makeTexture(const detail::SharedPicture& picture) {
     return texture;
 }
 
-// Brings a playing movie's texture to the frame for the present time.
+// Brings a playing movie's texture to the picture for the present time.
 void advanceMovie(Graph& graph) {
     MoviePlayback& m = *graph.movie;
-    if (!m.playing) return;
-    const int64_t target = static_cast<int64_t>(std::floor(elapsedSince(m.startMs) * m.framesPerSecond / 1000.0));
-    if (m.firstPictureBorrowed && m.shownFrame < target) {
-        // The stream's own first picture is the one already shown; a stream
-        // that cannot give it fails on the next picture below all the same.
-        m.firstPictureBorrowed = false;
-        m.stream->nextFrame(m.rgba);
-    }
-    bool changed = false;
-    int decoded = 0;
-    while (m.shownFrame < target && decoded < kMaxMovieCatchUpFrames) {
-        bool ok = m.stream->nextFrame(m.rgba);
-        if (!ok && m.looping) {
-            // Rewind and carry on counting, so the time base runs on and the
-            // first picture follows the last one without a pause.
-            ok = m.stream->rewind() && m.stream->nextFrame(m.rgba);
-        }
-        if (!ok) {
-            m.playing = false;
-            m.finished = true;
-            m.stream->setPlaying(false);
-            break;
-        }
-        ++m.shownFrame;
-        ++decoded;
-        changed = true;
-    }
-    if (m.playing && m.shownFrame < target) {
-        // Still behind: move the time base so the movie goes on from here.
-        const int behindMs = static_cast<int>((target - m.shownFrame) * 1000.0 / m.framesPerSecond);
-        m.startMs = (m.startMs + behindMs) & 0x7fffffff;
-    }
-    if (changed) SDL_UpdateTexture(graph.texture->texture, nullptr, m.rgba.data(), graph.texture->width * 4);
+    if (detail::advancePlayback(m))
+        SDL_UpdateTexture(graph.texture->texture, nullptr, m.rgba.data(), graph.texture->width * 4);
 }
 
 bool turnedFramesCached = true;
@@ -529,32 +477,19 @@ int setBlendMode(int mode, int parameter) {
 int playMovie(int graph, bool loop) {
     Graph* g = graphs().get(graph);
     if (!g || !g->movie) return -1;
-    MoviePlayback& m = *g->movie;
-    m.looping = loop;
-    if (m.playing) return 0;
-    if (m.finished) {
-        m.firstPictureBorrowed = false;
-        if (!m.stream->rewind() || !m.stream->nextFrame(m.rgba)) return -1;
-        SDL_UpdateTexture(g->texture->texture, nullptr, m.rgba.data(), g->texture->width * 4);
-        m.finished = false;
-        m.shownFrame = 0;
-        m.pausedElapsedMs = 0;
-    }
-    m.startMs = (millisecondCounter() - m.pausedElapsedMs) & 0x7fffffff;
-    m.playing = true;
-    m.stream->setPlaying(true);
+    bool restarted = false;
+    if (!detail::startPlayback(*g->movie, loop, &restarted)) return -1;
+    if (restarted) SDL_UpdateTexture(g->texture->texture, nullptr, g->movie->rgba.data(), g->texture->width * 4);
     return 0;
 }
 
 int pauseMovie(int graph) {
     Graph* g = graphs().get(graph);
     if (!g || !g->movie) return -1;
-    MoviePlayback& m = *g->movie;
-    if (!m.playing) return 0;
-    advanceMovie(*g);
-    m.pausedElapsedMs = elapsedSince(m.startMs);
-    m.playing = false;
-    m.stream->setPlaying(false);
+    if (g->movie->playing) {
+        advanceMovie(*g);
+        detail::pausePlayback(*g->movie);
+    }
     return 0;
 }
 

@@ -1,17 +1,20 @@
 // The movie decoder behind movie graphs: Theora video in an Ogg file, turned
 // into RGBA pictures one at a time, and an optional Vorbis sound track that
-// plays through our mixer while the movie plays.
+// plays through our mixer while the movie plays; then the playback of a
+// movie graph against the kit's clock.
 #include <ogg/ogg.h>
 #include <theora/theoradec.h>
 #include <vorbis/codec.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/detail/audio_pcm.h"
 #include "platform/detail/modules.h"
 #include "platform/detail/movie.h"
 #include "platform/sound.h"
+#include "platform/system.h"
 
 namespace platform::detail {
 
@@ -348,6 +351,78 @@ std::unique_ptr<MovieStream> openMovie(std::vector<uint8_t> fileBytes) {
     auto movie = std::make_unique<TheoraMovie>(std::move(fileBytes));
     if (!movie->open()) return nullptr;
     return movie;
+}
+
+// ---- Playback timing ----
+
+namespace {
+
+// A movie that fell far behind (a long stall) catches up this many frames per
+// draw at most, then goes on from where it is rather than stuttering forward.
+constexpr int kMaxMovieCatchUpFrames = 8;
+
+int elapsedSince(int startMs) { return (millisecondCounter() - startMs) & 0x7fffffff; }
+
+}  // namespace
+
+bool advancePlayback(MoviePlayback& m) {
+    if (!m.playing) return false;
+    const int64_t target = static_cast<int64_t>(std::floor(elapsedSince(m.startMs) * m.framesPerSecond / 1000.0));
+    if (m.firstPictureBorrowed && m.shownFrame < target) {
+        // The stream's own first picture is the one already shown; a stream
+        // that cannot give it fails on the next picture below all the same.
+        m.firstPictureBorrowed = false;
+        m.stream->nextFrame(m.rgba);
+    }
+    bool changed = false;
+    int decoded = 0;
+    while (m.shownFrame < target && decoded < kMaxMovieCatchUpFrames) {
+        bool ok = m.stream->nextFrame(m.rgba);
+        if (!ok && m.looping) {
+            // Rewind and carry on counting, so the time base runs on and the
+            // first picture follows the last one without a pause.
+            ok = m.stream->rewind() && m.stream->nextFrame(m.rgba);
+        }
+        if (!ok) {
+            m.playing = false;
+            m.finished = true;
+            m.stream->setPlaying(false);
+            break;
+        }
+        ++m.shownFrame;
+        ++decoded;
+        changed = true;
+    }
+    if (m.playing && m.shownFrame < target) {
+        // Still behind: move the time base so the movie goes on from here.
+        const int behindMs = static_cast<int>((target - m.shownFrame) * 1000.0 / m.framesPerSecond);
+        m.startMs = (m.startMs + behindMs) & 0x7fffffff;
+    }
+    return changed;
+}
+
+bool startPlayback(MoviePlayback& m, bool loop, bool* restarted) {
+    *restarted = false;
+    m.looping = loop;
+    if (m.playing) return true;
+    if (m.finished) {
+        m.firstPictureBorrowed = false;
+        if (!m.stream->rewind() || !m.stream->nextFrame(m.rgba)) return false;
+        *restarted = true;
+        m.finished = false;
+        m.shownFrame = 0;
+        m.pausedElapsedMs = 0;
+    }
+    m.startMs = (millisecondCounter() - m.pausedElapsedMs) & 0x7fffffff;
+    m.playing = true;
+    m.stream->setPlaying(true);
+    return true;
+}
+
+void pausePlayback(MoviePlayback& m) {
+    m.pausedElapsedMs = elapsedSince(m.startMs);
+    m.playing = false;
+    m.stream->setPlaying(false);
 }
 
 }  // namespace platform::detail

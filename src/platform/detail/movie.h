@@ -26,4 +26,32 @@ public:
 // nullptr when the bytes are not a movie that can be decoded.
 std::unique_ptr<MovieStream> openMovie(std::vector<uint8_t> fileBytes);
 
+// Playback of a movie graph against the kit's millisecond clock.
+struct MoviePlayback {
+    std::unique_ptr<MovieStream> stream;
+    std::vector<uint8_t> rgba;
+    double framesPerSecond = 30.0;
+    bool playing = false;
+    bool looping = false;
+    bool finished = false;
+    int startMs = 0;         // clock time at which frame 0 was (or would have been) shown
+    int pausedElapsedMs = 0;
+    int64_t shownFrame = 0;  // frames shown since the start, counted on across loops
+    // The first picture came from another graph of the same file: the
+    // stream still stands before it, so it is decoded again and dropped
+    // before the next one.
+    bool firstPictureBorrowed = false;
+};
+
+// Decodes up to the picture for the present time while playing; true when
+// `rgba` now holds another picture.
+bool advancePlayback(MoviePlayback& m);
+// Plays from where the movie stands, or from its start once it has finished
+// (`restarted` then true: `rgba` holds the first picture again); false when
+// a finished movie cannot start over.
+bool startPlayback(MoviePlayback& m, bool loop, bool* restarted);
+// Holds the picture shown now; the next play goes on from it. The caller
+// advances the movie to the present first.
+void pausePlayback(MoviePlayback& m);
+
 }  // namespace platform::detail
