@@ -50,7 +50,7 @@ struct Texture {
 // full-screen picture costs more than the rest of opening it.
 struct RecentMoviePicture {
     std::vector<uint8_t> bytes;
-    std::shared_ptr<const std::vector<uint8_t>> rgba;
+    std::shared_ptr<const std::vector<uint8_t>> pixels;
 };
 std::vector<RecentMoviePicture>& recentMoviePictures() {
     static std::vector<RecentMoviePicture> recent;
@@ -198,7 +198,7 @@ std::shared_ptr<Texture> makeTexture(const detail::SharedPicture& picture) {
 void advanceMovie(Graph& graph) {
     MoviePlayback& m = *graph.movie;
     if (detail::advancePlayback(m))
-        SDL_UpdateTexture(graph.texture->texture, nullptr, m.rgba.data(), graph.texture->width * 4);
+        SDL_UpdateTexture(graph.texture->texture, nullptr, m.pixels.data(), graph.texture->width * 4);
 }
 
 bool turnedFramesCached = true;
@@ -240,7 +240,7 @@ int loadMovieGraph(const char* path) {
     if (!readWholeFile(path, bytes)) return -1;
     std::shared_ptr<const std::vector<uint8_t>> borrowed;
     for (const RecentMoviePicture& recent : recentMoviePictures()) {
-        if (recent.bytes == bytes) borrowed = recent.rgba;
+        if (recent.bytes == bytes) borrowed = recent.pixels;
     }
     std::vector<uint8_t> kept;
     if (!borrowed) kept = bytes;
@@ -254,21 +254,24 @@ int loadMovieGraph(const char* path) {
     movie->framesPerSecond = (std::isfinite(fps) && fps > 0.0 && fps <= 1000.0) ? fps : 30.0;
     // The first picture is shown until the movie is played.
     if (borrowed && borrowed->size() >= static_cast<std::size_t>(w) * h * 4) {
-        movie->rgba = *borrowed;
+        movie->pixels = *borrowed;
         movie->firstPictureBorrowed = true;
     } else {
-        if (!movie->stream->nextFrame(movie->rgba) || movie->rgba.size() < static_cast<std::size_t>(w) * h * 4)
+        if (!movie->stream->nextFrame(movie->pixels) || movie->pixels.size() < static_cast<std::size_t>(w) * h * 4)
             return -1;
         if (!kept.empty())
             recentMoviePictures().push_back(
-                {std::move(kept), std::make_shared<const std::vector<uint8_t>>(movie->rgba)});
+                {std::move(kept), std::make_shared<const std::vector<uint8_t>>(movie->pixels)});
     }
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+    // The pictures come in the back buffer's own format and are wholly
+    // opaque, so drawing one without a blend mode is a plain copy.
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (!t) return -1;
     auto graph = std::make_unique<Graph>();
     graph->texture = std::make_shared<Texture>(t, w, h);
+    graph->texture->opaque = true;
     graph->frame = {0, 0, w, h};
-    SDL_UpdateTexture(t, nullptr, movie->rgba.data(), w * 4);
+    SDL_UpdateTexture(t, nullptr, movie->pixels.data(), w * 4);
     graph->movie = std::move(movie);
     return graphs().add(std::move(graph));
 }
@@ -479,7 +482,7 @@ int playMovie(int graph, bool loop) {
     if (!g || !g->movie) return -1;
     bool restarted = false;
     if (!detail::startPlayback(*g->movie, loop, &restarted)) return -1;
-    if (restarted) SDL_UpdateTexture(g->texture->texture, nullptr, g->movie->rgba.data(), g->texture->width * 4);
+    if (restarted) SDL_UpdateTexture(g->texture->texture, nullptr, g->movie->pixels.data(), g->texture->width * 4);
     return 0;
 }
 
