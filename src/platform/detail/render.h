@@ -12,8 +12,12 @@ namespace platform::detail {
 
 // Null before kitStart and after kitEnd.
 SDL_Renderer* renderer();
-// The 1280 x 960 back buffer (a render-target texture).
+// The 1280 x 960 back buffer: a render-target texture, or, on the software
+// renderer, null (the renderer's own target is then backSurface()).
 SDL_Texture* backBuffer();
+// The back buffer's pixels (ARGB8888) on the software renderer; null on the
+// others. Draws queued in the renderer reach it at SDL_RenderFlush.
+SDL_Surface* backSurface();
 // True when the renderer draws on the processor (SDL's software renderer).
 bool softwareRenderer();
 

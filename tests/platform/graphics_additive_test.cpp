@@ -1,0 +1,151 @@
+// Turned sprites drawn additively on the software renderer go through our own
+// copy; it must give SDL's own additive copy pixel for pixel: colours weighted
+// by alpha (and the blend parameter) with truncation, sums held at 255, the
+// surface's alpha kept, corners placed and clipped as SDL places them.
+#include <SDL.h>
+
+#include <cmath>
+#include <vector>
+
+#include "graphics_test_support.h"
+#include "platform/detail/additive_copy.h"
+
+namespace coretest {
+namespace {
+
+SDL_Surface* argbSurface(int w, int h) { return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888); }
+
+uint32_t* row(SDL_Surface* s, int y) {
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
+}
+
+// Every alpha (down) against every colour (across), onto backgrounds that
+// differ in every channel, alpha included, with and without a blend
+// parameter, placed partly off the surface and clipped.
+TEST(AdditiveCopy, GivesSdlsOwnAdditiveCopyForEveryAlphaAndColour) {
+    std::vector<uint32_t> sprite(256 * 256);
+    for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t c = 0; c < 256; ++c) sprite[a * 256 + c] = argb(a, c, 255 - c, (c * 7 + a) & 255);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(sprite.data(), 256, 256, 32, 256 * 4,
+                                                             SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(source, nullptr);
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_ADD);
+    struct Case {
+        int shift;  // moves the background's values
+        uint8_t alphaMod;
+        int x, y;
+        SDL_Rect clip;
+    };
+    const Case cases[] = {
+        {0, 255, 0, 0, {0, 0, 256, 256}},      {1, 255, 0, 0, {0, 0, 256, 256}},
+        {2, 128, 0, 0, {0, 0, 256, 256}},      {3, 7, 0, 0, {0, 0, 256, 256}},
+        {4, 255, -37, 21, {5, 9, 180, 200}},   {5, 200, 113, -50, {0, 0, 256, 256}},
+        {6, 255, 250, 250, {0, 0, 256, 256}},  {7, 255, 0, 0, {300, 0, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case with background shift " << c.shift);
+        SDL_Surface* expected = argbSurface(256, 256);
+        SDL_Surface* ours = argbSurface(256, 256);
+        ASSERT_NE(expected, nullptr);
+        ASSERT_NE(ours, nullptr);
+        for (int y = 0; y < 256; ++y) {
+            for (int x = 0; x < 256; ++x) {
+                const uint32_t p = argb((x * 5 + y + c.shift * 50) & 255, (x + y * 3 + c.shift * 37) & 255,
+                                        (x * 11 + c.shift * 91) & 255, (y * 13 + x + c.shift) & 255);
+                row(expected, y)[x] = p;
+                row(ours, y)[x] = p;
+            }
+        }
+        SDL_SetSurfaceAlphaMod(source, c.alphaMod);
+        SDL_SetClipRect(expected, &c.clip);
+        SDL_Rect at{c.x, c.y, 256, 256};
+        ASSERT_EQ(SDL_BlitSurface(source, nullptr, expected, &at), 0);
+        platform::detail::addPixels(sprite.data(), 256 * 4, 256, 256, ours, c.x, c.y, c.clip, c.alphaMod);
+        int differ = 0;
+        for (int y = 0; y < 256; ++y) {
+            for (int x = 0; x < 256; ++x) {
+                if (row(expected, y)[x] == row(ours, y)[x]) continue;
+                if (++differ <= 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << row(ours, y)[x] << " not "
+                                  << row(expected, y)[x];
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        SDL_FreeSurface(expected);
+        SDL_FreeSurface(ours);
+    }
+    SDL_FreeSurface(source);
+}
+
+class AdditiveSprites : public KitTest {
+protected:
+    void TearDown() override {
+        platform::detail::setOwnAdditiveCopy(true);
+        KitTest::TearDown();
+    }
+
+    // A coloured background, then additive bullets at many places and
+    // angles: a sheet of soft 16 px ones and one of 32 px, partly off the
+    // surface, some within a drawing area, some with a weaker blend.
+    std::vector<uint32_t> drawScene(bool own, const int* small, const int* large) {
+        platform::detail::setOwnAdditiveCopy(own);
+        platform::clearScreen();
+        for (int i = 0; i < 12; ++i)
+            platform::drawBox(i * 107, 0, i * 107 + 107, platform::kSurfaceHeight,
+                              platform::makeColour(i * 21, 255 - i * 19, (i * 77) & 255), true);
+        uint32_t seed = 7;
+        auto next = [&seed](int n) {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+        };
+        for (int i = 0; i < 600; ++i) {
+            if (i == 400) platform::setDrawArea(100, 50, 700, 500);
+            platform::setBlendMode(platform::BlendAdd, i % 5 == 0 ? 90 : 255);
+            const float x = static_cast<float>(next(1320) - 20) + next(4) * 0.25f;
+            const float y = static_cast<float>(next(1000) - 20) - next(4) * 0.25f;
+            const double angle = 0.01 + next(1000) * 0.0123;
+            const int* frames = i % 3 == 0 ? large : small;
+            EXPECT_EQ(platform::drawGraphCentred(x, y, 1.0, angle, frames[i % 8], true), 0);
+        }
+        platform::setDrawArea(0, 0, platform::kSurfaceWidth, platform::kSurfaceHeight);
+        platform::setBlendMode(platform::BlendNone, 0);
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(platform::readBackBuffer(pixels));
+        return pixels;
+    }
+};
+
+TEST_F(AdditiveSprites, TurnedBulletsDrawAsSdlDrawsThem) {
+    int small[8], large[8];
+    for (int side : {16, 32}) {
+        TestPicture sheet(side * 8, side);
+        for (int f = 0; f < 8; ++f) {
+            for (int y = 0; y < side; ++y) {
+                for (int x = 0; x < side; ++x) {
+                    const double d = std::hypot(x - (side - 1) / 2.0, y - (side - 1) / 2.0);
+                    if (d > side / 2.0) continue;
+                    const int a = static_cast<int>(255 - d * 400 / side) & 255;
+                    sheet.at(f * side + x, y) = argb(a, 30 * f, 255 - x * 5, y * 7);
+                }
+            }
+        }
+        const std::string path = folder_.file(std::to_string(side) + ".png");
+        ASSERT_TRUE(writePng(path, sheet));
+        ASSERT_EQ(platform::loadStripGraphs(path.c_str(), 8, 8, 1, side, side, side == 16 ? small : large), 0);
+    }
+    const std::vector<uint32_t> sdl = drawScene(false, small, large);
+    const std::vector<uint32_t> ours = drawScene(true, small, large);
+    ASSERT_EQ(sdl.size(), ours.size());
+    int differ = 0, lit = 0;
+    for (std::size_t i = 0; i < sdl.size(); ++i) {
+        if (sdl[i] != ours[i]) ++differ;
+        const int x = static_cast<int>(i % platform::kSurfaceWidth);
+        const int band = x / 107;
+        if (x < 107 * 12 && sdl[i] != argb(255, band * 21, 255 - band * 19, (band * 77) & 255)) ++lit;
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(lit, 50000) << "the bullets should light up much of the surface";
+}
+
+}  // namespace
+}  // namespace coretest
