@@ -11,8 +11,6 @@
 namespace platform::detail {
 namespace {
 
-bool own = true;
-
 // SDL weighs each colour by the alpha, truncating: c * a / 255.
 uint32_t addPixel(uint32_t s, uint32_t d, uint32_t alphaMod) {
     uint32_t a = s >> 24;
@@ -78,8 +76,5 @@ void addPixels(const uint32_t* src, int srcPitch, int w, int h, SDL_Surface* dst
         addRow(s, d, right - left, alphaMod);
     }
 }
-
-void setOwnAdditiveCopy(bool value) { own = value; }
-bool ownAdditiveCopy() { return own; }
 
 }  // namespace platform::detail

@@ -203,6 +203,7 @@ void advanceMovie(Graph& graph) {
 }
 
 bool turnedFramesCached = true;
+bool useOwnDrawPaths = true;
 
 // On the software renderer, the frame of `graph` turned by the cut angle
 // nearest `radians`, from its sheet's cache; false where the draw has to turn
@@ -231,7 +232,7 @@ bool turnedFrame(Graph& graph, double radians, SDL_Texture** texture, SDL_Rect* 
 // false where SDL's copy has to do it (other renderers).
 bool addTurnedCell(SDL_Texture* cells, const SDL_Rect& visible, const SDL_FRect& at) {
     SDL_Surface* back = detail::backSurface();
-    if (!back || !detail::ownAdditiveCopy()) return false;
+    if (!back || !useOwnDrawPaths) return false;
     // What SDL queued before this draw lies under it.
     if (SDL_RenderFlush(detail::renderer()) != 0) return false;
     void* pixels = nullptr;
@@ -376,7 +377,9 @@ int drawGraph(int x, int y, int graph, bool transparent) {
     // Entirely off the surface: nothing to do (and no overflow of x + w).
     if (x >= kSurfaceWidth || y >= kSurfaceHeight || int64_t{x} + g->frame.w <= 0 || int64_t{y} + g->frame.h <= 0)
         return 0;
-    applyTextureBlend(g->texture->texture, transparent, g->texture->opaque);
+    // The movie's pictures are opaque: copied, not blended, unless SDL's own
+    // paths are asked for.
+    applyTextureBlend(g->texture->texture, transparent, g->texture->opaque && (useOwnDrawPaths || !g->movie));
     const SDL_Rect dst{x, y, g->frame.w, g->frame.h};
     return SDL_RenderCopy(detail::renderer(), g->texture->texture, &g->frame, &dst) == 0 ? 0 : -1;
 }
@@ -410,6 +413,11 @@ int drawGraphCentred(float x, float y, double scale, double angle, int graph, bo
     }
     const SDL_FRect dst{x - w / 2.0f, y - h / 2.0f, w, h};
     applyTextureBlend(g->texture->texture, transparent, g->texture->opaque && angle == 0.0);
+    if (angle == 0.0 && scale == 1.0 && !mirrored && useOwnDrawPaths && detail::softwareRenderer()) {
+        // SDL's software renderer turns even by no angle through a copy of
+        // the picture of its own; the plain copy gives the same pixels.
+        return SDL_RenderCopyF(detail::renderer(), g->texture->texture, &g->frame, &dst) == 0 ? 0 : -1;
+    }
     // Both turn clockwise on the screen; SDL wants degrees.
     const double degrees = angle * (180.0 / kPi);
     return SDL_RenderCopyExF(detail::renderer(), g->texture->texture, &g->frame, &dst, degrees, nullptr,
@@ -533,6 +541,8 @@ bool askedRendererIsSoftware = false;
 }  // namespace
 
 void setTurnedFramesCached(bool cached) { turnedFramesCached = cached; }
+
+void setOwnDrawPaths(bool own) { useOwnDrawPaths = own; }
 
 bool softwareRenderer() {
     SDL_Renderer* r = renderer();

@@ -9,6 +9,7 @@
 
 #include "graphics_test_support.h"
 #include "platform/detail/additive_copy.h"
+#include "platform/detail/render.h"
 
 namespace coretest {
 namespace {
@@ -80,7 +81,7 @@ TEST(AdditiveCopy, GivesSdlsOwnAdditiveCopyForEveryAlphaAndColour) {
 class AdditiveSprites : public KitTest {
 protected:
     void TearDown() override {
-        platform::detail::setOwnAdditiveCopy(true);
+        platform::detail::setOwnDrawPaths(true);
         KitTest::TearDown();
     }
 
@@ -88,7 +89,7 @@ protected:
     // angles: a sheet of soft 16 px ones and one of 32 px, partly off the
     // surface, some within a drawing area, some with a weaker blend.
     std::vector<uint32_t> drawScene(bool own, const int* small, const int* large) {
-        platform::detail::setOwnAdditiveCopy(own);
+        platform::detail::setOwnDrawPaths(own);
         platform::clearScreen();
         for (int i = 0; i < 12; ++i)
             platform::drawBox(i * 107, 0, i * 107 + 107, platform::kSurfaceHeight,

@@ -16,10 +16,4 @@ namespace platform::detail {
 void addPixels(const uint32_t* src, int srcPitch, int w, int h, SDL_Surface* dst, int x, int y,
                const SDL_Rect& clip, uint8_t alphaMod);
 
-// Whether the software renderer's additive draws of turned sprites go
-// through addPixels (on unless switched off; SDL's copy is what it is
-// measured against).
-void setOwnAdditiveCopy(bool own);
-bool ownAdditiveCopy();
-
 }  // namespace platform::detail

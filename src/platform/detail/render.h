@@ -21,6 +21,12 @@ SDL_Surface* backSurface();
 // True when the renderer draws on the processor (SDL's software renderer).
 bool softwareRenderer();
 
+// Whether the software renderer takes our own shortcuts to SDL's draws that
+// give the same pixels: turned sprites added by our own copy, unturned
+// pictures copied without SDL's turning, the movie copied without blending.
+// On unless switched off; SDL's own paths are what they are measured against.
+void setOwnDrawPaths(bool own);
+
 // Draws `src` of the texture (nullptr: all of it) into `dst` on the back
 // buffer with the current blend mode, blend parameter and drawing area, turned
 // by `angleDegrees` clockwise about the centre of `dst`.
