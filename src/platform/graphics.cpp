@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/detail/additive_copy.h"
+#include "platform/detail/sprite_copy.h"
 #include "platform/detail/core.h"
 #include "platform/detail/handle_table.h"
 #include "platform/detail/modules.h"
@@ -228,22 +228,28 @@ bool turnedFrame(Graph& graph, double radians, SDL_Texture** texture, SDL_Rect* 
     return true;
 }
 
-// Adds a pre-turned cell onto the back buffer's pixels with our own copy;
-// false where SDL's copy has to do it (other renderers).
-bool addTurnedCell(SDL_Texture* cells, const SDL_Rect& visible, const SDL_FRect& at) {
+// Adds or blends a pre-turned cell onto the back buffer's pixels with our
+// own copy; false where SDL's copy has to do it (other renderers, and blends
+// at less than full strength).
+bool copyTurnedCell(SDL_Texture* cells, const SDL_Rect& visible, const SDL_FRect& at) {
     SDL_Surface* back = detail::backSurface();
-    if (!back || !useOwnDrawPaths) return false;
+    const DrawState& s = drawState();
+    const bool add = s.blendMode == BlendAdd;
+    if (!back || !useOwnDrawPaths || (!add && s.blendMode == BlendAlpha && s.blendParameter != 255)) return false;
     // What SDL queued before this draw lies under it.
     if (SDL_RenderFlush(detail::renderer()) != 0) return false;
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(cells, &visible, &pixels, &pitch) != 0) return false;
-    const DrawState& s = drawState();
     // The corner goes where SDL's copy puts it: the position truncated
     // towards zero.
-    detail::addPixels(static_cast<const uint32_t*>(pixels), pitch, visible.w, visible.h, back, static_cast<int>(at.x),
-                      static_cast<int>(at.y), SDL_Rect{s.left, s.top, s.right - s.left, s.bottom - s.top},
-                      static_cast<uint8_t>(s.blendParameter));
+    const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+    const SDL_Rect area{s.left, s.top, s.right - s.left, s.bottom - s.top};
+    const auto* cell = static_cast<const uint32_t*>(pixels);
+    if (add)
+        detail::addPixels(cell, pitch, visible.w, visible.h, back, x, y, area, static_cast<uint8_t>(s.blendParameter));
+    else
+        detail::blendPixels(cell, pitch, visible.w, visible.h, back, x, y, area);
     SDL_UnlockTexture(cells);
     return true;
 }
@@ -407,7 +413,7 @@ int drawGraphCentred(float x, float y, double scale, double angle, int graph, bo
         if (visible.w == 0) return 0;
         const SDL_FRect at{x - half.x + offset.x, y - half.y + offset.y, static_cast<float>(visible.w),
                            static_cast<float>(visible.h)};
-        if (drawState().blendMode == BlendAdd && addTurnedCell(turned, visible, at)) return 0;
+        if (copyTurnedCell(turned, visible, at)) return 0;
         applyTextureBlend(turned, true);
         return SDL_RenderCopyF(detail::renderer(), turned, &visible, &at) == 0 ? 0 : -1;
     }

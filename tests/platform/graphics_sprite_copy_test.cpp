@@ -1,14 +1,15 @@
-// Turned sprites drawn additively on the software renderer go through our own
-// copy; it must give SDL's own additive copy pixel for pixel: colours weighted
-// by alpha (and the blend parameter) with truncation, sums held at 255, the
-// surface's alpha kept, corners placed and clipped as SDL places them.
+// Turned sprites drawn on the software renderer go through our own copies;
+// they must give SDL's own copies pixel for pixel. Added: colours weighted by
+// alpha (and the blend parameter) with truncation, sums held at 255, the
+// surface's alpha kept. Blended: SDL's own weighting of sprite and surface.
+// Either way corners placed and clipped as SDL places them.
 #include <SDL.h>
 
 #include <cmath>
 #include <vector>
 
 #include "graphics_test_support.h"
-#include "platform/detail/additive_copy.h"
+#include "platform/detail/sprite_copy.h"
 #include "platform/detail/render.h"
 
 namespace coretest {
@@ -22,15 +23,14 @@ uint32_t* row(SDL_Surface* s, int y) {
 
 // Every alpha (down) against every colour (across), onto backgrounds that
 // differ in every channel, alpha included, with and without a blend
-// parameter, placed partly off the surface and clipped.
-TEST(AdditiveCopy, GivesSdlsOwnAdditiveCopyForEveryAlphaAndColour) {
+// parameter (added only), placed partly off the surface and clipped.
+TEST(SpriteCopy, GivesSdlsOwnCopyForEveryAlphaAndColour) {
     std::vector<uint32_t> sprite(256 * 256);
     for (uint32_t a = 0; a < 256; ++a)
         for (uint32_t c = 0; c < 256; ++c) sprite[a * 256 + c] = argb(a, c, 255 - c, (c * 7 + a) & 255);
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(sprite.data(), 256, 256, 32, 256 * 4,
                                                              SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(source, nullptr);
-    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_ADD);
     struct Case {
         int shift;  // moves the background's values
         uint8_t alphaMod;
@@ -43,8 +43,9 @@ TEST(AdditiveCopy, GivesSdlsOwnAdditiveCopyForEveryAlphaAndColour) {
         {4, 255, -37, 21, {5, 9, 180, 200}},   {5, 200, 113, -50, {0, 0, 256, 256}},
         {6, 255, 250, 250, {0, 0, 256, 256}},  {7, 255, 0, 0, {300, 0, 10, 10}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "case with background shift " << c.shift);
+    for (const bool add : {true, false}) for (const Case& c : cases) {
+        if (!add && c.alphaMod != 255) continue;
+        SCOPED_TRACE(testing::Message() << (add ? "added" : "blended") << ", background shift " << c.shift);
         SDL_Surface* expected = argbSurface(256, 256);
         SDL_Surface* ours = argbSurface(256, 256);
         ASSERT_NE(expected, nullptr);
@@ -57,11 +58,15 @@ TEST(AdditiveCopy, GivesSdlsOwnAdditiveCopyForEveryAlphaAndColour) {
                 row(ours, y)[x] = p;
             }
         }
+        SDL_SetSurfaceBlendMode(source, add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
         SDL_SetSurfaceAlphaMod(source, c.alphaMod);
         SDL_SetClipRect(expected, &c.clip);
         SDL_Rect at{c.x, c.y, 256, 256};
         ASSERT_EQ(SDL_BlitSurface(source, nullptr, expected, &at), 0);
-        platform::detail::addPixels(sprite.data(), 256 * 4, 256, 256, ours, c.x, c.y, c.clip, c.alphaMod);
+        if (add)
+            platform::detail::addPixels(sprite.data(), 256 * 4, 256, 256, ours, c.x, c.y, c.clip, c.alphaMod);
+        else
+            platform::detail::blendPixels(sprite.data(), 256 * 4, 256, 256, ours, c.x, c.y, c.clip);
         int differ = 0;
         for (int y = 0; y < 256; ++y) {
             for (int x = 0; x < 256; ++x) {
@@ -78,16 +83,17 @@ TEST(AdditiveCopy, GivesSdlsOwnAdditiveCopyForEveryAlphaAndColour) {
     SDL_FreeSurface(source);
 }
 
-class AdditiveSprites : public KitTest {
+class TurnedSprites : public KitTest {
 protected:
     void TearDown() override {
         platform::detail::setOwnDrawPaths(true);
         KitTest::TearDown();
     }
 
-    // A coloured background, then additive bullets at many places and
-    // angles: a sheet of soft 16 px ones and one of 32 px, partly off the
-    // surface, some within a drawing area, some with a weaker blend.
+    // A coloured background, then bullets at many places and angles, added
+    // and blended in turn: a sheet of soft 16 px ones and one of 32 px,
+    // partly off the surface, some within a drawing area, some with a weaker
+    // blend.
     std::vector<uint32_t> drawScene(bool own, const int* small, const int* large) {
         platform::detail::setOwnDrawPaths(own);
         platform::clearScreen();
@@ -101,7 +107,8 @@ protected:
         };
         for (int i = 0; i < 600; ++i) {
             if (i == 400) platform::setDrawArea(100, 50, 700, 500);
-            platform::setBlendMode(platform::BlendAdd, i % 5 == 0 ? 90 : 255);
+            platform::setBlendMode(i % 2 == 0 ? platform::BlendAdd : (i % 3 == 0 ? platform::BlendNone : platform::BlendAlpha),
+                                   i % 5 == 0 ? 90 : 255);
             const float x = static_cast<float>(next(1320) - 20) + next(4) * 0.25f;
             const float y = static_cast<float>(next(1000) - 20) - next(4) * 0.25f;
             const double angle = 0.01 + next(1000) * 0.0123;
@@ -116,7 +123,7 @@ protected:
     }
 };
 
-TEST_F(AdditiveSprites, TurnedBulletsDrawAsSdlDrawsThem) {
+TEST_F(TurnedSprites, BulletsDrawAsSdlDrawsThem) {
     int small[8], large[8];
     for (int side : {16, 32}) {
         TestPicture sheet(side * 8, side);
