@@ -4,13 +4,15 @@
 // with every band firing on every frame. The kit's clock moves on by a
 // frame between draws, so the movie decodes and converts its pictures at its
 // own rate as in play. Goals: 5 ms for the ordinary frame, 12 ms at the worst
-// load.
+// load. Beside the wall-clock time, the processor time of the drawing thread,
+// which a busy machine inflates less.
 //   bench_draw [--data DIR] [--frames N] [--only ordinary|worst]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -46,20 +48,33 @@ void allBandsFire(GameScene& game) {
 
 int enemyCount(GameScene& g) { return static_cast<int>(g.bulletManager->enemyShots->bullets.size()); }
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+struct Timing {
+    double wallMs = 0, cpuMs = 0;
+};
+
 // Median milliseconds of one frame's clear, draw and present; the game's
 // clock moves on by a frame (through the driver's sleep) before each.
-double drawMs(GameScene& g, int frames) {
-    std::vector<double> ms;
+Timing drawMs(GameScene& g, int frames) {
+    std::vector<double> wall, cpu;
     for (int f = 0; f < frames; ++f) {
         platform::sleepMilliseconds(16 + (f % 3 == 0));
         const auto start = Clock::now();
+        const double cpuStart = threadCpuMs();
         platform::clearScreen();
         g.draw();
         platform::present();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        cpu.push_back(threadCpuMs() - cpuStart);
+        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
 }
 
 }  // namespace
@@ -83,7 +98,7 @@ int main(int argc, char** argv) {
     });
     d.runUntil([&] { return d.game()->enemyManager->boss->state == BossState::Fighting; }, 400);
     GameScene& g = *d.game();
-    double ordinary = 0, worst = 0;
+    Timing ordinary, worst;
     int ordinaryCount = 0;
     for (int f = 0; f < 1200; ++f) {
         allBandsFire(g);
@@ -97,12 +112,12 @@ int main(int argc, char** argv) {
     const int worstCount = enemyCount(g);
     if (only != "ordinary") worst = drawMs(g, frames);
 
-    std::printf("%-40s %9s %7s\n", "frame's draw (clear, draw, present)", "ms", "goal");
+    std::printf("%-40s %9s %9s %7s\n", "frame's draw (clear, draw, present)", "ms", "cpu ms", "goal");
     if (only != "worst")
-        std::printf("ordinary: %5d bullets, movie, HUD %18.2f %7.1f %s\n", ordinaryCount, ordinary, 5.0,
-                    ordinary <= 5.0 ? "OK" : "ABOVE GOAL");
+        std::printf("ordinary: %5d bullets, movie, HUD %18.2f %9.2f %7.1f %s\n", ordinaryCount, ordinary.wallMs,
+                    ordinary.cpuMs, 5.0, ordinary.wallMs <= 5.0 ? "OK" : "ABOVE GOAL");
     if (only != "ordinary")
-        std::printf("worst load: %5d bullets (ring) %19.2f %7.1f %s\n", worstCount, worst, 12.0,
-                    worst <= 12.0 ? "OK" : "ABOVE GOAL");
+        std::printf("worst load: %5d bullets (ring) %19.2f %9.2f %7.1f %s\n", worstCount, worst.wallMs, worst.cpuMs,
+                    12.0, worst.wallMs <= 12.0 ? "OK" : "ABOVE GOAL");
     return 0;
 }
