@@ -254,6 +254,26 @@ bool copyTurnedCell(SDL_Texture* cells, const SDL_Rect& visible, const SDL_FRect
     return true;
 }
 
+// Blends an unturned picture at its own size onto the back buffer's pixels
+// straight from its decoded pixels; false where SDL's copy has to do it
+// (other renderers, opaque pictures and copies that ignore transparency,
+// which SDL copies plainly, other blend modes, pictures whose pixels are not
+// kept).
+bool blendPicture(const Graph& g, bool transparent, const SDL_FRect& at) {
+    SDL_Surface* back = detail::backSurface();
+    const DrawState& s = drawState();
+    const Texture& t = *g.texture;
+    const bool fullBlend = (s.blendMode == BlendNone && transparent) ||
+                           (s.blendMode == BlendAlpha && s.blendParameter == 255);
+    if (!back || !useOwnDrawPaths || !fullBlend || t.opaque || !t.source || g.movie) return false;
+    if (SDL_RenderFlush(detail::renderer()) != 0) return false;
+    const detail::Picture& p = *t.source;
+    const uint8_t* first = p.rgba.data() + (static_cast<std::size_t>(g.frame.y) * p.width + g.frame.x) * 4;
+    detail::blendPicturePixels(first, p.width * 4, g.frame.w, g.frame.h, back, static_cast<int>(at.x),
+                               static_cast<int>(at.y), SDL_Rect{s.left, s.top, s.right - s.left, s.bottom - s.top});
+    return true;
+}
+
 Graph* drawableGraph(int handle) {
     Graph* g = graphs().get(handle);
     if (!g || !g->texture) return nullptr;
@@ -422,6 +442,7 @@ int drawGraphCentred(float x, float y, double scale, double angle, int graph, bo
     if (angle == 0.0 && scale == 1.0 && !mirrored && useOwnDrawPaths && detail::softwareRenderer()) {
         // SDL's software renderer turns even by no angle through a copy of
         // the picture of its own; the plain copy gives the same pixels.
+        if (blendPicture(*g, transparent, dst)) return 0;
         return SDL_RenderCopyF(detail::renderer(), g->texture->texture, &g->frame, &dst) == 0 ? 0 : -1;
     }
     // Both turn clockwise on the screen; SDL wants degrees.

@@ -3,6 +3,7 @@
 #include "platform/detail/sprite_copy.h"
 
 #include <algorithm>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -30,6 +31,17 @@ uint32_t blendPixel(uint32_t s, uint32_t d) {
         return ((sc * a >> 8) + (((d >> shift) & 0xff) * (255 - a) >> 8)) << shift;
     };
     return channel(255, 24) | channel((s >> 16) & 0xff, 16) | channel((s >> 8) & 0xff, 8) | channel(s & 0xff, 0);
+}
+
+uint32_t blendPicturePixel(uint32_t rgba, uint32_t d) {
+    const uint32_t a = rgba >> 24;
+    if (a == 0) return d;
+    const uint32_t s = (rgba & 0xff00ff00u) | ((rgba >> 16) & 0xff) | ((rgba & 0xff) << 16);
+    if (a == 255) return s;
+    auto channel = [&](int shift) {
+        return ((((d >> shift) & 0xff) * (256 - a) + ((s >> shift) & 0xff) * a) >> 8) << shift;
+    };
+    return ((a + ((d >> 24) * (255 - a) >> 8)) << 24) | channel(16) | channel(8) | channel(0);
 }
 
 #ifdef __SSE2__
@@ -102,6 +114,54 @@ void blendRow(const uint32_t* s, uint32_t* d, int n) {
     for (; i < n; ++i) d[i] = blendPixel(s[i], d[i]);
 }
 
+void blendPictureRow(const uint32_t* s, uint32_t* d, int n) {
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    const __m128i greens = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
+    const __m128i low = _mm_set1_epi32(0xff);
+    const __m128i whole = _mm_set1_epi16(256);
+    // Widened to 16 bits: the picture's alpha counts as 256 in its own lane,
+    // and the surface's alpha is kept by 255 - a, not 256 - a.
+    const __m128i alphaLaneSource = _mm_set_epi16(256, 0, 0, 0, 256, 0, 0, 0);
+    const __m128i alphaLaneOne = _mm_set_epi16(1, 0, 0, 0, 1, 0, 0, 0);
+    const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i sa = _mm_and_si128(raw, alphas);
+        const __m128i clear = _mm_cmpeq_epi32(sa, zero);
+        if (_mm_movemask_epi8(clear) == 0xffff) continue;
+        // RGBA bytes to the surface's ARGB words: red and blue change places.
+        const __m128i sp = _mm_or_si128(
+            _mm_and_si128(raw, greens),
+            _mm_or_si128(_mm_and_si128(_mm_srli_epi32(raw, 16), low), _mm_slli_epi32(_mm_and_si128(raw, low), 16)));
+        const __m128i solid = _mm_cmpeq_epi32(sa, alphas);
+        __m128i* dp = reinterpret_cast<__m128i*>(d + i);
+        const __m128i dv = _mm_loadu_si128(dp);
+        auto blend = [&](__m128i src16, __m128i dst16) {
+            __m128i a = _mm_shufflelo_epi16(src16, _MM_SHUFFLE(3, 3, 3, 3));
+            a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128i source = _mm_or_si128(_mm_and_si128(src16, colourLanes), alphaLaneSource);
+            const __m128i keep = _mm_sub_epi16(_mm_sub_epi16(whole, a), alphaLaneOne);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dst16, keep), _mm_mullo_epi16(source, a)), 8);
+        };
+        const __m128i lo = blend(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dv, zero));
+        const __m128i hi = blend(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dv, zero));
+        const __m128i mixed = _mm_packus_epi16(lo, hi);
+        const __m128i result = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(clear, dv), _mm_and_si128(solid, sp)),
+            _mm_andnot_si128(_mm_or_si128(clear, solid), mixed));
+        _mm_storeu_si128(dp, result);
+    }
+#endif
+    for (; i < n; ++i) {
+        uint32_t rgba = 0;
+        std::memcpy(&rgba, s + i, 4);  // the bytes of a decoded picture
+        d[i] = blendPicturePixel(rgba, d[i]);
+    }
+}
+
 template <typename Row>
 void eachRow(const uint32_t* src, int srcPitch, int w, int h, SDL_Surface* dst, int x, int y, const SDL_Rect& clip,
              Row row) {
@@ -133,6 +193,11 @@ void addPixels(const uint32_t* src, int srcPitch, int w, int h, SDL_Surface* dst
 void blendPixels(const uint32_t* src, int srcPitch, int w, int h, SDL_Surface* dst, int x, int y,
                  const SDL_Rect& clip) {
     eachRow(src, srcPitch, w, h, dst, x, y, clip, blendRow);
+}
+
+void blendPicturePixels(const uint8_t* rgba, int srcPitch, int w, int h, SDL_Surface* dst, int x, int y,
+                        const SDL_Rect& clip) {
+    eachRow(reinterpret_cast<const uint32_t*>(rgba), srcPitch, w, h, dst, x, y, clip, blendPictureRow);
 }
 
 }  // namespace platform::detail

@@ -1,7 +1,9 @@
 // Turned sprites drawn on the software renderer go through our own copies;
 // they must give SDL's own copies pixel for pixel. Added: colours weighted by
 // alpha (and the blend parameter) with truncation, sums held at 255, the
-// surface's alpha kept. Blended: SDL's own weighting of sprite and surface.
+// surface's alpha kept. Blended: SDL's own weighting of sprite and surface,
+// which differs between sprites in the surface's format and pictures as
+// decoded (RGBA bytes).
 // Either way corners placed and clipped as SDL places them.
 #include <SDL.h>
 
@@ -28,9 +30,18 @@ TEST(SpriteCopy, GivesSdlsOwnCopyForEveryAlphaAndColour) {
     std::vector<uint32_t> sprite(256 * 256);
     for (uint32_t a = 0; a < 256; ++a)
         for (uint32_t c = 0; c < 256; ++c) sprite[a * 256 + c] = argb(a, c, 255 - c, (c * 7 + a) & 255);
+    // The same pixels as a decoded picture's bytes.
+    std::vector<uint8_t> picture;
+    for (uint32_t p : sprite) {
+        for (int shift : {16, 8, 0, 24}) picture.push_back(static_cast<uint8_t>(p >> shift));
+    }
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(sprite.data(), 256, 256, 32, 256 * 4,
                                                              SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* pictureSource =
+        SDL_CreateRGBSurfaceWithFormatFrom(picture.data(), 256, 256, 32, 256 * 4, SDL_PIXELFORMAT_RGBA32);
     ASSERT_NE(source, nullptr);
+    ASSERT_NE(pictureSource, nullptr);
+    enum Copy { Added, Blended, PictureBlended };
     struct Case {
         int shift;  // moves the background's values
         uint8_t alphaMod;
@@ -43,9 +54,9 @@ TEST(SpriteCopy, GivesSdlsOwnCopyForEveryAlphaAndColour) {
         {4, 255, -37, 21, {5, 9, 180, 200}},   {5, 200, 113, -50, {0, 0, 256, 256}},
         {6, 255, 250, 250, {0, 0, 256, 256}},  {7, 255, 0, 0, {300, 0, 10, 10}},
     };
-    for (const bool add : {true, false}) for (const Case& c : cases) {
-        if (!add && c.alphaMod != 255) continue;
-        SCOPED_TRACE(testing::Message() << (add ? "added" : "blended") << ", background shift " << c.shift);
+    for (const Copy copy : {Added, Blended, PictureBlended}) for (const Case& c : cases) {
+        if (copy != Added && c.alphaMod != 255) continue;
+        SCOPED_TRACE(testing::Message() << "copy " << copy << ", background shift " << c.shift);
         SDL_Surface* expected = argbSurface(256, 256);
         SDL_Surface* ours = argbSurface(256, 256);
         ASSERT_NE(expected, nullptr);
@@ -58,15 +69,18 @@ TEST(SpriteCopy, GivesSdlsOwnCopyForEveryAlphaAndColour) {
                 row(ours, y)[x] = p;
             }
         }
-        SDL_SetSurfaceBlendMode(source, add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-        SDL_SetSurfaceAlphaMod(source, c.alphaMod);
+        SDL_Surface* from = copy == PictureBlended ? pictureSource : source;
+        SDL_SetSurfaceBlendMode(from, copy == Added ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceAlphaMod(from, c.alphaMod);
         SDL_SetClipRect(expected, &c.clip);
         SDL_Rect at{c.x, c.y, 256, 256};
-        ASSERT_EQ(SDL_BlitSurface(source, nullptr, expected, &at), 0);
-        if (add)
+        ASSERT_EQ(SDL_BlitSurface(from, nullptr, expected, &at), 0);
+        if (copy == Added)
             platform::detail::addPixels(sprite.data(), 256 * 4, 256, 256, ours, c.x, c.y, c.clip, c.alphaMod);
-        else
+        else if (copy == Blended)
             platform::detail::blendPixels(sprite.data(), 256 * 4, 256, 256, ours, c.x, c.y, c.clip);
+        else
+            platform::detail::blendPicturePixels(picture.data(), 256 * 4, 256, 256, ours, c.x, c.y, c.clip);
         int differ = 0;
         for (int y = 0; y < 256; ++y) {
             for (int x = 0; x < 256; ++x) {
@@ -81,6 +95,7 @@ TEST(SpriteCopy, GivesSdlsOwnCopyForEveryAlphaAndColour) {
         SDL_FreeSurface(ours);
     }
     SDL_FreeSurface(source);
+    SDL_FreeSurface(pictureSource);
 }
 
 class TurnedSprites : public KitTest {

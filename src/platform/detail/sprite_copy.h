@@ -25,4 +25,12 @@ void addPixels(const uint32_t* src, int srcPitch, int w, int h, SDL_Surface* dst
 void blendPixels(const uint32_t* src, int srcPitch, int w, int h, SDL_Surface* dst, int x, int y,
                  const SDL_Rect& clip);
 
+// The same for pictures as decoded, in RGBA byte order: the same pixels as
+// SDL's blended copy from that format onto the back buffer at full strength
+// (each colour moves towards the picture's by (s - d) * a / 256 rounded
+// down, the alpha becomes a + d * (255 - a) / 256 truncated; wholly
+// transparent and wholly opaque pixels as above).
+void blendPicturePixels(const uint8_t* rgba, int srcPitch, int w, int h, SDL_Surface* dst, int x, int y,
+                        const SDL_Rect& clip);
+
 }  // namespace platform::detail
