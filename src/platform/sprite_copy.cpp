@@ -45,14 +45,20 @@ uint32_t blendPicturePixel(uint32_t rgba, uint32_t d) {
 }
 
 #ifdef __SSE2__
+// The alpha of each of two widened pixels in all four of its lanes.
+__m128i alphaLanesOf(__m128i pixels16) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
 // x / 255 truncated, for every 16-bit lane (exact for all 16-bit x).
-__m128i divideBy255(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7); }
+__m128i divideBy255(__m128i x) {
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
 
 // Two pixels widened to 16-bit lanes (B G R A B G R A), each colour
 // weighted by its pixel's alpha (itself first weighted by alphaMod).
 __m128i weighted(__m128i pixels, __m128i alphaMod, bool modulated) {
-    __m128i a = _mm_shufflelo_epi16(pixels, _MM_SHUFFLE(3, 3, 3, 3));
-    a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+    __m128i a = alphaLanesOf(pixels);
     if (modulated) a = divideBy255(_mm_mullo_epi16(a, alphaMod));
     return divideBy255(_mm_mullo_epi16(pixels, a));
 }
@@ -79,37 +85,41 @@ void addRow(const uint32_t* s, uint32_t* d, int n, uint32_t alphaMod) {
     for (; i < n; ++i) d[i] = addPixel(s[i], d[i], alphaMod);
 }
 
+#ifdef __SSE2__
+// Four sprite pixels (ARGB words) onto four of the surface: wholly
+// transparent ones leave it, wholly opaque ones replace it, the others take
+// `mix` of the two, widened to 16-bit lanes two pixels at a time.
+template <typename Mix>
+void blendFour(__m128i sp, uint32_t* to, Mix mix) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    const __m128i sa = _mm_and_si128(sp, alphas);
+    const __m128i clear = _mm_cmpeq_epi32(sa, zero);
+    if (_mm_movemask_epi8(clear) == 0xffff) return;
+    const __m128i solid = _mm_cmpeq_epi32(sa, alphas);
+    __m128i* dp = reinterpret_cast<__m128i*>(to);
+    const __m128i dv = _mm_loadu_si128(dp);
+    const __m128i lo = mix(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dv, zero));
+    const __m128i hi = mix(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dv, zero));
+    const __m128i mixed = _mm_packus_epi16(lo, hi);
+    _mm_storeu_si128(dp, _mm_or_si128(_mm_or_si128(_mm_and_si128(clear, dv), _mm_and_si128(solid, sp)),
+                                      _mm_andnot_si128(_mm_or_si128(clear, solid), mixed)));
+}
+#endif
+
 void blendRow(const uint32_t* s, uint32_t* d, int n) {
     int i = 0;
 #ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xff000000u));
     const __m128i full = _mm_set1_epi16(255);
-    // The alpha lane of each pixel widened to 16 bits.
+    // The sprite's alpha lane counts as 255.
     const __m128i alphaLanes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
-    for (; i + 4 <= n; i += 4) {
-        const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i sa = _mm_and_si128(sp, alphas);
-        const __m128i clear = _mm_cmpeq_epi32(sa, zero);
-        if (_mm_movemask_epi8(clear) == 0xffff) continue;
-        const __m128i solid = _mm_cmpeq_epi32(sa, alphas);
-        __m128i* dp = reinterpret_cast<__m128i*>(d + i);
-        const __m128i dv = _mm_loadu_si128(dp);
-        auto blend = [&](__m128i src16, __m128i dst16) {
-            __m128i a = _mm_shufflelo_epi16(src16, _MM_SHUFFLE(3, 3, 3, 3));
-            a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
-            const __m128i weighted = _mm_srli_epi16(_mm_mullo_epi16(_mm_or_si128(src16, alphaLanes), a), 8);
-            const __m128i kept = _mm_srli_epi16(_mm_mullo_epi16(dst16, _mm_sub_epi16(full, a)), 8);
-            return _mm_add_epi16(weighted, kept);
-        };
-        const __m128i lo = blend(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dv, zero));
-        const __m128i hi = blend(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dv, zero));
-        const __m128i mixed = _mm_packus_epi16(lo, hi);
-        const __m128i result = _mm_or_si128(
-            _mm_or_si128(_mm_and_si128(clear, dv), _mm_and_si128(solid, sp)),
-            _mm_andnot_si128(_mm_or_si128(clear, solid), mixed));
-        _mm_storeu_si128(dp, result);
-    }
+    auto mix = [&](__m128i src16, __m128i dst16) {
+        const __m128i a = alphaLanesOf(src16);
+        const __m128i weighted = _mm_srli_epi16(_mm_mullo_epi16(_mm_or_si128(src16, alphaLanes), a), 8);
+        const __m128i kept = _mm_srli_epi16(_mm_mullo_epi16(dst16, _mm_sub_epi16(full, a)), 8);
+        return _mm_add_epi16(weighted, kept);
+    };
+    for (; i + 4 <= n; i += 4) blendFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), d + i, mix);
 #endif
     for (; i < n; ++i) d[i] = blendPixel(s[i], d[i]);
 }
@@ -117,42 +127,27 @@ void blendRow(const uint32_t* s, uint32_t* d, int n) {
 void blendPictureRow(const uint32_t* s, uint32_t* d, int n) {
     int i = 0;
 #ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xff000000u));
     const __m128i greens = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
     const __m128i low = _mm_set1_epi32(0xff);
     const __m128i whole = _mm_set1_epi16(256);
-    // Widened to 16 bits: the picture's alpha counts as 256 in its own lane,
-    // and the surface's alpha is kept by 255 - a, not 256 - a.
+    // The picture's alpha counts as 256 in its own lane, and the surface's
+    // alpha is kept by 255 - a, not 256 - a.
     const __m128i alphaLaneSource = _mm_set_epi16(256, 0, 0, 0, 256, 0, 0, 0);
     const __m128i alphaLaneOne = _mm_set_epi16(1, 0, 0, 0, 1, 0, 0, 0);
     const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    auto mix = [&](__m128i src16, __m128i dst16) {
+        const __m128i a = alphaLanesOf(src16);
+        const __m128i source = _mm_or_si128(_mm_and_si128(src16, colourLanes), alphaLaneSource);
+        const __m128i keep = _mm_sub_epi16(_mm_sub_epi16(whole, a), alphaLaneOne);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dst16, keep), _mm_mullo_epi16(source, a)), 8);
+    };
     for (; i + 4 <= n; i += 4) {
         const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i sa = _mm_and_si128(raw, alphas);
-        const __m128i clear = _mm_cmpeq_epi32(sa, zero);
-        if (_mm_movemask_epi8(clear) == 0xffff) continue;
         // RGBA bytes to the surface's ARGB words: red and blue change places.
         const __m128i sp = _mm_or_si128(
             _mm_and_si128(raw, greens),
             _mm_or_si128(_mm_and_si128(_mm_srli_epi32(raw, 16), low), _mm_slli_epi32(_mm_and_si128(raw, low), 16)));
-        const __m128i solid = _mm_cmpeq_epi32(sa, alphas);
-        __m128i* dp = reinterpret_cast<__m128i*>(d + i);
-        const __m128i dv = _mm_loadu_si128(dp);
-        auto blend = [&](__m128i src16, __m128i dst16) {
-            __m128i a = _mm_shufflelo_epi16(src16, _MM_SHUFFLE(3, 3, 3, 3));
-            a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
-            const __m128i source = _mm_or_si128(_mm_and_si128(src16, colourLanes), alphaLaneSource);
-            const __m128i keep = _mm_sub_epi16(_mm_sub_epi16(whole, a), alphaLaneOne);
-            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dst16, keep), _mm_mullo_epi16(source, a)), 8);
-        };
-        const __m128i lo = blend(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dv, zero));
-        const __m128i hi = blend(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dv, zero));
-        const __m128i mixed = _mm_packus_epi16(lo, hi);
-        const __m128i result = _mm_or_si128(
-            _mm_or_si128(_mm_and_si128(clear, dv), _mm_and_si128(solid, sp)),
-            _mm_andnot_si128(_mm_or_si128(clear, solid), mixed));
-        _mm_storeu_si128(dp, result);
+        blendFour(sp, d + i, mix);
     }
 #endif
     for (; i < n; ++i) {

@@ -122,8 +122,8 @@ protected:
         };
         for (int i = 0; i < 600; ++i) {
             if (i == 400) platform::setDrawArea(100, 50, 700, 500);
-            platform::setBlendMode(i % 2 == 0 ? platform::BlendAdd : (i % 3 == 0 ? platform::BlendNone : platform::BlendAlpha),
-                                   i % 5 == 0 ? 90 : 255);
+            const int mode = i % 2 == 0 ? platform::BlendAdd : (i % 3 == 0 ? platform::BlendNone : platform::BlendAlpha);
+            platform::setBlendMode(mode, i % 5 == 0 ? 90 : 255);
             const float x = static_cast<float>(next(1320) - 20) + next(4) * 0.25f;
             const float y = static_cast<float>(next(1000) - 20) - next(4) * 0.25f;
             const double angle = 0.01 + next(1000) * 0.0123;
