@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/detail/sprite_copy.h"
+#include "platform/detail/triangle_fill.h"
 #include "platform/detail/core.h"
 #include "platform/detail/handle_table.h"
 #include "platform/detail/modules.h"
@@ -274,6 +275,27 @@ bool blendPicture(const Graph& g, bool transparent, const SDL_FRect& at) {
     return true;
 }
 
+// Fills textured triangles of a picture with transparent parts onto the back
+// buffer's pixels with our own filler; false where SDL has to (other
+// renderers, other blends, tinted corners, pictures whose pixels are not
+// kept).
+bool fillTriangles(const Graph& g, const Vertex* vertices, int count, bool transparent) {
+    SDL_Surface* back = detail::backSurface();
+    const DrawState& s = drawState();
+    const Texture& t = *g.texture;
+    const bool fullBlend = (s.blendMode == BlendNone && transparent) ||
+                           (s.blendMode == BlendAlpha && s.blendParameter == 255);
+    if (!back || !useOwnDrawPaths || !fullBlend || t.opaque || !t.source || g.movie) return false;
+    for (int i = 0; i < count; ++i) {
+        const Vertex& v = vertices[i];
+        if (v.r != 255 || v.g != 255 || v.b != 255 || v.a != 255) return false;
+    }
+    if (SDL_RenderFlush(detail::renderer()) != 0) return false;
+    const SDL_Rect area{s.left, s.top, s.right - s.left, s.bottom - s.top};
+    for (int i = 0; i < count; i += 3) detail::blendTexturedTriangle(*t.source, vertices + i, back, area);
+    return true;
+}
+
 Graph* drawableGraph(int handle) {
     Graph* g = graphs().get(handle);
     if (!g || !g->texture) return nullptr;
@@ -458,6 +480,7 @@ int drawTriangles(const Vertex* vertices, int count, int graph, bool transparent
     if (!g) return -1;
     if (!vertices || count < 0 || count % 3 != 0) return -1;
     if (count == 0 || !drawsAnything()) return 0;
+    if (fillTriangles(*g, vertices, count, transparent)) return 0;
     applyTextureBlend(g->texture->texture, transparent);
     // The blend parameter reaches triangles through their vertex alpha.
     SDL_SetTextureAlphaMod(g->texture->texture, 255);
