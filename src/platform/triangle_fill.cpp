@@ -23,6 +23,33 @@ int64_t cross(const Point& a, const Point& b, int x, int y) {
     return int64_t{b.x - a.x} * (y - a.y) - int64_t{b.y - a.y} * (x - a.x);
 }
 
+// n / d rounded down (d > 0), with the remainder, stepped along a row by
+// adding a fixed amount: where n is not negative this is the division
+// SDL makes, without a division per pixel.
+struct SteppedQuotient {
+    int64_t q, r, stepQ, stepR, d;
+    SteppedQuotient(int64_t n, int64_t step, int64_t divisor) : d(divisor) {
+        split(n, q, r);
+        split(step, stepQ, stepR);
+    }
+    void split(int64_t n, int64_t& quotient, int64_t& rest) const {
+        quotient = n / d;
+        rest = n % d;
+        if (rest < 0) {
+            rest += d;
+            --quotient;
+        }
+    }
+    void next() {
+        q += stepQ;
+        r += stepR;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+    }
+};
+
 bool topLeft(const Point& a, const Point& b, bool clockwise) {
     if (clockwise) return (a.y == b.y && a.x < b.x) || b.y < a.y;
     return (a.y == b.y && b.x < a.x) || a.y < b.y;
@@ -78,11 +105,15 @@ void blendTexturedTriangle(const Picture& picture, const Vertex* corners, SDL_Su
     auto* rowPixels = static_cast<uint8_t*>(dst->pixels) + static_cast<std::ptrdiff_t>(box.y) * dst->pitch;
     for (int y = 0; y < box.h; ++y, rowPixels += dst->pitch) {
         int64_t w0 = row0, w1 = row1, w2 = row2;
+        SteppedQuotient texelX(row0 * s2s0x + row1 * s2s1x + baseX, stepX0 * s2s0x + stepX1 * s2s1x, area);
+        SteppedQuotient texelY(row0 * s2s0y + row1 * s2s1y + baseY, stepX0 * s2s0y + stepX1 * s2s1y, area);
         auto* out = reinterpret_cast<uint32_t*>(rowPixels) + box.x;
-        for (int x = 0; x < box.w; ++x, w0 += stepX0, w1 += stepX1, w2 += stepX2) {
+        for (int x = 0; x < box.w; ++x, w0 += stepX0, w1 += stepX1, w2 += stepX2, texelX.next(), texelY.next()) {
             if (w0 + bias0 < 0 || w1 + bias1 < 0 || w2 + bias2 < 0) continue;
-            const int sx = static_cast<int>((w0 * s2s0x + w1 * s2s1x + baseX) / area);
-            const int sy = static_cast<int>((w0 * s2s0y + w1 * s2s1y + baseY) / area);
+            // Inside, the texel corners' weights are not negative, so
+            // rounding down is SDL's truncation.
+            const int sx = static_cast<int>(texelX.q);
+            const int sy = static_cast<int>(texelY.q);
             if (sx < 0 || sy < 0 || sx >= picture.width || sy >= picture.height) continue;
             const uint8_t* t = picture.rgba.data() + (static_cast<std::size_t>(sy) * picture.width + sx) * 4;
             uint32_t r = t[0], g = t[1], b = t[2];
