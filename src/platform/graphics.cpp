@@ -229,6 +229,27 @@ bool turnedFrame(Graph& graph, double radians, SDL_Texture** texture, SDL_Rect* 
     return true;
 }
 
+// The drawing area as a rectangle.
+SDL_Rect drawArea() {
+    const DrawState& s = drawState();
+    return {s.left, s.top, s.right - s.left, s.bottom - s.top};
+}
+
+// The back buffer's pixels, with what SDL queued before flushed onto them,
+// where a picture with transparent parts is blended at full strength by our
+// own copy from its kept pixels; null where SDL has to draw it (other
+// renderers, opaque pictures and copies that ignore transparency, which SDL
+// copies plainly, other blend modes, pictures whose pixels are not kept).
+SDL_Surface* ownBlendTarget(const Graph& g, bool transparent) {
+    SDL_Surface* back = detail::backSurface();
+    const DrawState& s = drawState();
+    const Texture& t = *g.texture;
+    const bool fullBlend = (s.blendMode == BlendNone && transparent) ||
+                           (s.blendMode == BlendAlpha && s.blendParameter == 255);
+    if (!back || !useOwnDrawPaths || !fullBlend || t.opaque || !t.source || g.movie) return nullptr;
+    return SDL_RenderFlush(detail::renderer()) == 0 ? back : nullptr;
+}
+
 // Adds or blends a pre-turned cell onto the back buffer's pixels with our
 // own copy; false where SDL's copy has to do it (other renderers, and blends
 // at less than full strength).
@@ -245,7 +266,7 @@ bool copyTurnedCell(SDL_Texture* cells, const SDL_Rect& visible, const SDL_FRect
     // The corner goes where SDL's copy puts it: the position truncated
     // towards zero.
     const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
-    const SDL_Rect area{s.left, s.top, s.right - s.left, s.bottom - s.top};
+    const SDL_Rect area = drawArea();
     const auto* cell = static_cast<const uint32_t*>(pixels);
     if (add)
         detail::addPixels(cell, pitch, visible.w, visible.h, back, x, y, area, static_cast<uint8_t>(s.blendParameter));
@@ -256,43 +277,28 @@ bool copyTurnedCell(SDL_Texture* cells, const SDL_Rect& visible, const SDL_FRect
 }
 
 // Blends an unturned picture at its own size onto the back buffer's pixels
-// straight from its decoded pixels; false where SDL's copy has to do it
-// (other renderers, opaque pictures and copies that ignore transparency,
-// which SDL copies plainly, other blend modes, pictures whose pixels are not
-// kept).
+// straight from its decoded pixels; false where SDL's copy has to do it.
 bool blendPicture(const Graph& g, bool transparent, const SDL_FRect& at) {
-    SDL_Surface* back = detail::backSurface();
-    const DrawState& s = drawState();
-    const Texture& t = *g.texture;
-    const bool fullBlend = (s.blendMode == BlendNone && transparent) ||
-                           (s.blendMode == BlendAlpha && s.blendParameter == 255);
-    if (!back || !useOwnDrawPaths || !fullBlend || t.opaque || !t.source || g.movie) return false;
-    if (SDL_RenderFlush(detail::renderer()) != 0) return false;
-    const detail::Picture& p = *t.source;
+    SDL_Surface* back = ownBlendTarget(g, transparent);
+    if (!back) return false;
+    const detail::Picture& p = *g.texture->source;
     const uint8_t* first = p.rgba.data() + (static_cast<std::size_t>(g.frame.y) * p.width + g.frame.x) * 4;
     detail::blendPicturePixels(first, p.width * 4, g.frame.w, g.frame.h, back, static_cast<int>(at.x),
-                               static_cast<int>(at.y), SDL_Rect{s.left, s.top, s.right - s.left, s.bottom - s.top});
+                               static_cast<int>(at.y), drawArea());
     return true;
 }
 
 // Fills textured triangles of a picture with transparent parts onto the back
-// buffer's pixels with our own filler; false where SDL has to (other
-// renderers, other blends, tinted corners, pictures whose pixels are not
-// kept).
+// buffer's pixels with our own filler; false where SDL has to (as above, and
+// for tinted corners).
 bool fillTriangles(const Graph& g, const Vertex* vertices, int count, bool transparent) {
-    SDL_Surface* back = detail::backSurface();
-    const DrawState& s = drawState();
-    const Texture& t = *g.texture;
-    const bool fullBlend = (s.blendMode == BlendNone && transparent) ||
-                           (s.blendMode == BlendAlpha && s.blendParameter == 255);
-    if (!back || !useOwnDrawPaths || !fullBlend || t.opaque || !t.source || g.movie) return false;
     for (int i = 0; i < count; ++i) {
         const Vertex& v = vertices[i];
         if (v.r != 255 || v.g != 255 || v.b != 255 || v.a != 255) return false;
     }
-    if (SDL_RenderFlush(detail::renderer()) != 0) return false;
-    const SDL_Rect area{s.left, s.top, s.right - s.left, s.bottom - s.top};
-    for (int i = 0; i < count; i += 3) detail::blendTexturedTriangle(*t.source, vertices + i, back, area);
+    SDL_Surface* back = ownBlendTarget(g, transparent);
+    if (!back) return false;
+    for (int i = 0; i < count; i += 3) detail::blendTexturedTriangle(*g.texture->source, vertices + i, back, drawArea());
     return true;
 }
 
