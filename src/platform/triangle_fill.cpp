@@ -50,6 +50,24 @@ struct SteppedQuotient {
     }
 };
 
+// a / b rounded down, for b > 0.
+int64_t floorDivide(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// Narrows [first, last] to the columns where row + x * step + bias >= 0.
+void keepInside(int64_t row, int64_t step, int bias, int64_t& first, int64_t& last) {
+    const int64_t need = -bias - row;  // x * step >= need
+    if (step > 0) {
+        first = std::max(first, -floorDivide(-need, step));
+    } else if (step < 0) {
+        last = std::min(last, floorDivide(-need, -step));
+    } else if (need > 0) {
+        last = first - 1;
+    }
+}
+
 bool topLeft(const Point& a, const Point& b, bool clockwise) {
     if (clockwise) return (a.y == b.y && a.x < b.x) || b.y < a.y;
     return (a.y == b.y && b.x < a.x) || a.y < b.y;
@@ -104,12 +122,17 @@ void blendTexturedTriangle(const Picture& picture, const Vertex* corners, SDL_Su
 
     auto* rowPixels = static_cast<uint8_t*>(dst->pixels) + static_cast<std::ptrdiff_t>(box.y) * dst->pitch;
     for (int y = 0; y < box.h; ++y, rowPixels += dst->pitch) {
-        int64_t w0 = row0, w1 = row1, w2 = row2;
-        SteppedQuotient texelX(row0 * s2s0x + row1 * s2s1x + baseX, stepX0 * s2s0x + stepX1 * s2s1x, area);
-        SteppedQuotient texelY(row0 * s2s0y + row1 * s2s1y + baseY, stepX0 * s2s0y + stepX1 * s2s1y, area);
+        // The row's pixels inside all three edges, found at once rather than
+        // tested pixel by pixel.
+        int64_t first = 0, last = box.w - 1;
+        keepInside(row0, stepX0, bias0, first, last);
+        keepInside(row1, stepX1, bias1, first, last);
+        keepInside(row2, stepX2, bias2, first, last);
+        const int64_t w0 = row0 + first * stepX0, w1 = row1 + first * stepX1;
+        SteppedQuotient texelX(w0 * s2s0x + w1 * s2s1x + baseX, stepX0 * s2s0x + stepX1 * s2s1x, area);
+        SteppedQuotient texelY(w0 * s2s0y + w1 * s2s1y + baseY, stepX0 * s2s0y + stepX1 * s2s1y, area);
         auto* out = reinterpret_cast<uint32_t*>(rowPixels) + box.x;
-        for (int x = 0; x < box.w; ++x, w0 += stepX0, w1 += stepX1, w2 += stepX2, texelX.next(), texelY.next()) {
-            if (w0 + bias0 < 0 || w1 + bias1 < 0 || w2 + bias2 < 0) continue;
+        for (int64_t x = first; x <= last; ++x, texelX.next(), texelY.next()) {
             // Inside, the texel corners' weights are not negative, so
             // rounding down is SDL's truncation.
             const int sx = static_cast<int>(texelX.q);
@@ -118,7 +141,13 @@ void blendTexturedTriangle(const Picture& picture, const Vertex* corners, SDL_Su
             const uint8_t* t = picture.rgba.data() + (static_cast<std::size_t>(sy) * picture.width + sx) * 4;
             uint32_t r = t[0], g = t[1], b = t[2];
             const uint32_t a = t[3];
-            if (a < 255) {
+            // A clear texel leaves the pixel as it is, an opaque one replaces it.
+            if (a == 0) continue;
+            if (a == 255) {
+                out[x] = 0xff000000u | (r << 16) | (g << 8) | b;
+                continue;
+            }
+            {
                 r = r * a / 255;
                 g = g * a / 255;
                 b = b * a / 255;
