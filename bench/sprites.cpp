@@ -4,7 +4,8 @@
 // additive blend mode, cleared and presented every frame as the game does.
 // Beside each, the floor: the same bullets unrotated, and the ratio of the two.
 // Goal: at most 1.5x the floor with 20,000 16 px bullets, and the whole frame
-// with 20,000 under 16.7 ms. Then what a frame costs with nothing drawn and
+// with 20,000 under 16.7 ms; for the additive ones the floor is SDL's own
+// unrotated additive copy. Then what a frame costs with nothing drawn and
 // with the song list's text on it.
 #include <png.h>
 #include <unistd.h>
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
     }
     std::printf("video driver: %s\n", std::getenv("SDL_VIDEODRIVER"));
     std::printf("%-6s %-9s %7s %12s %12s %7s\n", "size", "blend", "bullets", "rotated ms", "floor ms", "ratio");
-    double ratioAt20k = 0.0, frameAt20k = 0.0;
+    double ratioAt20k = 0.0, frameAt20k = 0.0, additiveAt20k = 0.0, additiveFloorAt20k = 0.0;
     for (int side : {16, 32}) {
         const int* frames = side == 16 ? frames16 : frames32;
         for (int mode : {platform::BlendAlpha, platform::BlendAdd}) {
@@ -171,6 +172,10 @@ int main(int argc, char** argv) {
                 if (side == 16 && count == 20000) {
                     ratioAt20k = std::max(ratioAt20k, rotated / floor);
                     frameAt20k = std::max(frameAt20k, rotated);
+                    if (mode == platform::BlendAdd) {
+                        additiveAt20k = rotated;
+                        additiveFloorAt20k = floor;
+                    }
                 }
             }
         }
@@ -178,6 +183,10 @@ int main(int argc, char** argv) {
     std::printf("20,000 16 px bullets: at most %.2fx the floor (goal 1.50) %s; frame %.2f ms (goal < 16.7) %s\n",
                 ratioAt20k, ratioAt20k <= 1.5 ? "OK" : "ABOVE GOAL", frameAt20k,
                 frameAt20k < 16.7 ? "OK" : "ABOVE GOAL");
+    std::printf("20,000 additive 16 px bullets: %.2f ms; SDL's own unrotated additive copy %.2f ms; ratio %.2f; "
+                "goal <= 16.7 ms %s\n",
+                additiveAt20k, additiveFloorAt20k, additiveAt20k / additiveFloorAt20k,
+                additiveAt20k <= 16.7 ? "OK" : "ABOVE GOAL");
 
     platform::setDefaultFontSize(16);
     platform::setDefaultFontType(platform::kFontTypeEdge);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/detail/sprite_copy.h"
+#include "platform/detail/triangle_fill.h"
 #include "platform/detail/core.h"
 #include "platform/detail/handle_table.h"
 #include "platform/detail/modules.h"
@@ -15,10 +17,11 @@
 #include "platform/detail/rotation_cache.h"
 #include "platform/files.h"
 #include "platform/kit.h"
-#include "platform/system.h"
 
 namespace platform {
 namespace {
+
+using detail::MoviePlayback;
 
 // A texture that may be shared by several graphs (the frames of a strip, or
 // two graphs loaded from the same file).
@@ -44,29 +47,12 @@ struct Texture {
     Texture& operator=(const Texture&) = delete;
 };
 
-// Playback of a movie graph against the kit's millisecond clock.
-struct MoviePlayback {
-    std::unique_ptr<detail::MovieStream> stream;
-    std::vector<uint8_t> rgba;
-    double framesPerSecond = 30.0;
-    bool playing = false;
-    bool looping = false;
-    bool finished = false;
-    int startMs = 0;         // clock time at which frame 0 was (or would have been) shown
-    int pausedElapsedMs = 0;
-    int64_t shownFrame = 0;  // frames shown since the start, counted on across loops
-    // The first picture came from another graph of the same file: the
-    // stream still stands before it, so it is decoded again and dropped
-    // before the next one.
-    bool firstPictureBorrowed = false;
-};
-
 // First pictures of movies opened since the last present, by the bytes of
 // the file: the start-up opens the background movie twice, and decoding a
 // full-screen picture costs more than the rest of opening it.
 struct RecentMoviePicture {
     std::vector<uint8_t> bytes;
-    std::shared_ptr<const std::vector<uint8_t>> rgba;
+    std::shared_ptr<const std::vector<uint8_t>> pixels;
 };
 std::vector<RecentMoviePicture>& recentMoviePictures() {
     static std::vector<RecentMoviePicture> recent;
@@ -97,14 +83,9 @@ DrawState& drawState() {
 }
 
 constexpr double kPi = 3.14159265358979323846;
-// A movie that fell far behind (a long stall) catches up this many frames per
-// draw at most, then goes on from where it is rather than stuttering forward.
-constexpr int kMaxMovieCatchUpFrames = 8;
 constexpr int kOffSurfaceMargin = 16;
 // The largest side of a scaled picture that is still drawn.
 constexpr float kMaxDrawnSide = 8192.0f;
-
-int elapsedSince(int startMs) { return (millisecondCounter() - startMs) & 0x7fffffff; }
 
 // The SDL blend state for the current mode, for a picture that honours its
 // alpha (`transparent`) or not.
@@ -215,45 +196,15 @@ std::shared_ptr<Texture> makeTexture(const detail::SharedPicture& picture) {
     return texture;
 }
 
-// Brings a playing movie's texture to the frame for the present time.
+// Brings a playing movie's texture to the picture for the present time.
 void advanceMovie(Graph& graph) {
     MoviePlayback& m = *graph.movie;
-    if (!m.playing) return;
-    const int64_t target = static_cast<int64_t>(std::floor(elapsedSince(m.startMs) * m.framesPerSecond / 1000.0));
-    if (m.firstPictureBorrowed && m.shownFrame < target) {
-        // The stream's own first picture is the one already shown; a stream
-        // that cannot give it fails on the next picture below all the same.
-        m.firstPictureBorrowed = false;
-        m.stream->nextFrame(m.rgba);
-    }
-    bool changed = false;
-    int decoded = 0;
-    while (m.shownFrame < target && decoded < kMaxMovieCatchUpFrames) {
-        bool ok = m.stream->nextFrame(m.rgba);
-        if (!ok && m.looping) {
-            // Rewind and carry on counting, so the time base runs on and the
-            // first picture follows the last one without a pause.
-            ok = m.stream->rewind() && m.stream->nextFrame(m.rgba);
-        }
-        if (!ok) {
-            m.playing = false;
-            m.finished = true;
-            m.stream->setPlaying(false);
-            break;
-        }
-        ++m.shownFrame;
-        ++decoded;
-        changed = true;
-    }
-    if (m.playing && m.shownFrame < target) {
-        // Still behind: move the time base so the movie goes on from here.
-        const int behindMs = static_cast<int>((target - m.shownFrame) * 1000.0 / m.framesPerSecond);
-        m.startMs = (m.startMs + behindMs) & 0x7fffffff;
-    }
-    if (changed) SDL_UpdateTexture(graph.texture->texture, nullptr, m.rgba.data(), graph.texture->width * 4);
+    if (detail::advancePlayback(m))
+        SDL_UpdateTexture(graph.texture->texture, nullptr, m.pixels.data(), graph.texture->width * 4);
 }
 
 bool turnedFramesCached = true;
+bool useOwnDrawPaths = true;
 
 // On the software renderer, the frame of `graph` turned by the cut angle
 // nearest `radians`, from its sheet's cache; false where the draw has to turn
@@ -278,6 +229,79 @@ bool turnedFrame(Graph& graph, double radians, SDL_Texture** texture, SDL_Rect* 
     return true;
 }
 
+// The drawing area as a rectangle.
+SDL_Rect drawArea() {
+    const DrawState& s = drawState();
+    return {s.left, s.top, s.right - s.left, s.bottom - s.top};
+}
+
+// The back buffer's pixels, with what SDL queued before flushed onto them,
+// where a picture with transparent parts is blended at full strength by our
+// own copy from its kept pixels; null where SDL has to draw it (other
+// renderers, opaque pictures and copies that ignore transparency, which SDL
+// copies plainly, other blend modes, pictures whose pixels are not kept).
+SDL_Surface* ownBlendTarget(const Graph& g, bool transparent) {
+    SDL_Surface* back = detail::backSurface();
+    const DrawState& s = drawState();
+    const Texture& t = *g.texture;
+    const bool fullBlend = (s.blendMode == BlendNone && transparent) ||
+                           (s.blendMode == BlendAlpha && s.blendParameter == 255);
+    if (!back || !useOwnDrawPaths || !fullBlend || t.opaque || !t.source || g.movie) return nullptr;
+    return SDL_RenderFlush(detail::renderer()) == 0 ? back : nullptr;
+}
+
+// Adds or blends a pre-turned cell onto the back buffer's pixels with our
+// own copy; false where SDL's copy has to do it (other renderers, and blends
+// at less than full strength).
+bool copyTurnedCell(SDL_Texture* cells, const SDL_Rect& visible, const SDL_FRect& at) {
+    SDL_Surface* back = detail::backSurface();
+    const DrawState& s = drawState();
+    const bool add = s.blendMode == BlendAdd;
+    if (!back || !useOwnDrawPaths || (!add && s.blendMode == BlendAlpha && s.blendParameter != 255)) return false;
+    // What SDL queued before this draw lies under it.
+    if (SDL_RenderFlush(detail::renderer()) != 0) return false;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(cells, &visible, &pixels, &pitch) != 0) return false;
+    // The corner goes where SDL's copy puts it: the position truncated
+    // towards zero.
+    const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+    const SDL_Rect area = drawArea();
+    const auto* cell = static_cast<const uint32_t*>(pixels);
+    if (add)
+        detail::addPixels(cell, pitch, visible.w, visible.h, back, x, y, area, static_cast<uint8_t>(s.blendParameter));
+    else
+        detail::blendPixels(cell, pitch, visible.w, visible.h, back, x, y, area);
+    SDL_UnlockTexture(cells);
+    return true;
+}
+
+// Blends an unturned picture at its own size onto the back buffer's pixels
+// straight from its decoded pixels; false where SDL's copy has to do it.
+bool blendPicture(const Graph& g, bool transparent, const SDL_FRect& at) {
+    SDL_Surface* back = ownBlendTarget(g, transparent);
+    if (!back) return false;
+    const detail::Picture& p = *g.texture->source;
+    const uint8_t* first = p.rgba.data() + (static_cast<std::size_t>(g.frame.y) * p.width + g.frame.x) * 4;
+    detail::blendPicturePixels(first, p.width * 4, g.frame.w, g.frame.h, back, static_cast<int>(at.x),
+                               static_cast<int>(at.y), drawArea());
+    return true;
+}
+
+// Fills textured triangles of a picture with transparent parts onto the back
+// buffer's pixels with our own filler; false where SDL has to (as above, and
+// for tinted corners).
+bool fillTriangles(const Graph& g, const Vertex* vertices, int count, bool transparent) {
+    for (int i = 0; i < count; ++i) {
+        const Vertex& v = vertices[i];
+        if (v.r != 255 || v.g != 255 || v.b != 255 || v.a != 255) return false;
+    }
+    SDL_Surface* back = ownBlendTarget(g, transparent);
+    if (!back) return false;
+    for (int i = 0; i < count; i += 3) detail::blendTexturedTriangle(*g.texture->source, vertices + i, back, drawArea());
+    return true;
+}
+
 Graph* drawableGraph(int handle) {
     Graph* g = graphs().get(handle);
     if (!g || !g->texture) return nullptr;
@@ -292,7 +316,7 @@ int loadMovieGraph(const char* path) {
     if (!readWholeFile(path, bytes)) return -1;
     std::shared_ptr<const std::vector<uint8_t>> borrowed;
     for (const RecentMoviePicture& recent : recentMoviePictures()) {
-        if (recent.bytes == bytes) borrowed = recent.rgba;
+        if (recent.bytes == bytes) borrowed = recent.pixels;
     }
     std::vector<uint8_t> kept;
     if (!borrowed) kept = bytes;
@@ -306,21 +330,24 @@ int loadMovieGraph(const char* path) {
     movie->framesPerSecond = (std::isfinite(fps) && fps > 0.0 && fps <= 1000.0) ? fps : 30.0;
     // The first picture is shown until the movie is played.
     if (borrowed && borrowed->size() >= static_cast<std::size_t>(w) * h * 4) {
-        movie->rgba = *borrowed;
+        movie->pixels = *borrowed;
         movie->firstPictureBorrowed = true;
     } else {
-        if (!movie->stream->nextFrame(movie->rgba) || movie->rgba.size() < static_cast<std::size_t>(w) * h * 4)
+        if (!movie->stream->nextFrame(movie->pixels) || movie->pixels.size() < static_cast<std::size_t>(w) * h * 4)
             return -1;
         if (!kept.empty())
             recentMoviePictures().push_back(
-                {std::move(kept), std::make_shared<const std::vector<uint8_t>>(movie->rgba)});
+                {std::move(kept), std::make_shared<const std::vector<uint8_t>>(movie->pixels)});
     }
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+    // The pictures come in the back buffer's own format and are wholly
+    // opaque, so drawing one without a blend mode is a plain copy.
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (!t) return -1;
     auto graph = std::make_unique<Graph>();
     graph->texture = std::make_shared<Texture>(t, w, h);
+    graph->texture->opaque = true;
     graph->frame = {0, 0, w, h};
-    SDL_UpdateTexture(t, nullptr, movie->rgba.data(), w * 4);
+    SDL_UpdateTexture(t, nullptr, movie->pixels.data(), w * 4);
     graph->movie = std::move(movie);
     return graphs().add(std::move(graph));
 }
@@ -404,7 +431,9 @@ int drawGraph(int x, int y, int graph, bool transparent) {
     // Entirely off the surface: nothing to do (and no overflow of x + w).
     if (x >= kSurfaceWidth || y >= kSurfaceHeight || int64_t{x} + g->frame.w <= 0 || int64_t{y} + g->frame.h <= 0)
         return 0;
-    applyTextureBlend(g->texture->texture, transparent, g->texture->opaque);
+    // The movie's pictures are opaque: copied, not blended, unless SDL's own
+    // paths are asked for.
+    applyTextureBlend(g->texture->texture, transparent, g->texture->opaque && (useOwnDrawPaths || !g->movie));
     const SDL_Rect dst{x, y, g->frame.w, g->frame.h};
     return SDL_RenderCopy(detail::renderer(), g->texture->texture, &g->frame, &dst) == 0 ? 0 : -1;
 }
@@ -432,11 +461,18 @@ int drawGraphCentred(float x, float y, double scale, double angle, int graph, bo
         if (visible.w == 0) return 0;
         const SDL_FRect at{x - half.x + offset.x, y - half.y + offset.y, static_cast<float>(visible.w),
                            static_cast<float>(visible.h)};
+        if (copyTurnedCell(turned, visible, at)) return 0;
         applyTextureBlend(turned, true);
         return SDL_RenderCopyF(detail::renderer(), turned, &visible, &at) == 0 ? 0 : -1;
     }
     const SDL_FRect dst{x - w / 2.0f, y - h / 2.0f, w, h};
     applyTextureBlend(g->texture->texture, transparent, g->texture->opaque && angle == 0.0);
+    if (angle == 0.0 && scale == 1.0 && !mirrored && useOwnDrawPaths && detail::softwareRenderer()) {
+        // SDL's software renderer turns even by no angle through a copy of
+        // the picture of its own; the plain copy gives the same pixels.
+        if (blendPicture(*g, transparent, dst)) return 0;
+        return SDL_RenderCopyF(detail::renderer(), g->texture->texture, &g->frame, &dst) == 0 ? 0 : -1;
+    }
     // Both turn clockwise on the screen; SDL wants degrees.
     const double degrees = angle * (180.0 / kPi);
     return SDL_RenderCopyExF(detail::renderer(), g->texture->texture, &g->frame, &dst, degrees, nullptr,
@@ -450,6 +486,7 @@ int drawTriangles(const Vertex* vertices, int count, int graph, bool transparent
     if (!g) return -1;
     if (!vertices || count < 0 || count % 3 != 0) return -1;
     if (count == 0 || !drawsAnything()) return 0;
+    if (fillTriangles(*g, vertices, count, transparent)) return 0;
     applyTextureBlend(g->texture->texture, transparent);
     // The blend parameter reaches triangles through their vertex alpha.
     SDL_SetTextureAlphaMod(g->texture->texture, 255);
@@ -529,32 +566,19 @@ int setBlendMode(int mode, int parameter) {
 int playMovie(int graph, bool loop) {
     Graph* g = graphs().get(graph);
     if (!g || !g->movie) return -1;
-    MoviePlayback& m = *g->movie;
-    m.looping = loop;
-    if (m.playing) return 0;
-    if (m.finished) {
-        m.firstPictureBorrowed = false;
-        if (!m.stream->rewind() || !m.stream->nextFrame(m.rgba)) return -1;
-        SDL_UpdateTexture(g->texture->texture, nullptr, m.rgba.data(), g->texture->width * 4);
-        m.finished = false;
-        m.shownFrame = 0;
-        m.pausedElapsedMs = 0;
-    }
-    m.startMs = (millisecondCounter() - m.pausedElapsedMs) & 0x7fffffff;
-    m.playing = true;
-    m.stream->setPlaying(true);
+    bool restarted = false;
+    if (!detail::startPlayback(*g->movie, loop, &restarted)) return -1;
+    if (restarted) SDL_UpdateTexture(g->texture->texture, nullptr, g->movie->pixels.data(), g->texture->width * 4);
     return 0;
 }
 
 int pauseMovie(int graph) {
     Graph* g = graphs().get(graph);
     if (!g || !g->movie) return -1;
-    MoviePlayback& m = *g->movie;
-    if (!m.playing) return 0;
-    advanceMovie(*g);
-    m.pausedElapsedMs = elapsedSince(m.startMs);
-    m.playing = false;
-    m.stream->setPlaying(false);
+    if (g->movie->playing) {
+        advanceMovie(*g);
+        detail::pausePlayback(*g->movie);
+    }
     return 0;
 }
 
@@ -573,6 +597,8 @@ bool askedRendererIsSoftware = false;
 }  // namespace
 
 void setTurnedFramesCached(bool cached) { turnedFramesCached = cached; }
+
+void setOwnDrawPaths(bool own) { useOwnDrawPaths = own; }
 
 bool softwareRenderer() {
     SDL_Renderer* r = renderer();

@@ -34,6 +34,10 @@ struct KitState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* backBuffer = nullptr;
+    // On the software renderer the back buffer is a surface of our own that
+    // the renderer draws into (no back-buffer texture then), so the kit can
+    // write its pixels directly too.
+    SDL_Surface* backSurface = nullptr;
 };
 
 Settings& settings() {
@@ -78,11 +82,13 @@ void destroyWindow() {
     KitState& k = kit();
     if (k.backBuffer) SDL_DestroyTexture(k.backBuffer);
     if (k.renderer) SDL_DestroyRenderer(k.renderer);
+    if (k.backSurface) SDL_FreeSurface(k.backSurface);
     if (k.window) {
         detail::noteWindowClosing(k.window);
         SDL_DestroyWindow(k.window);
     }
     k.backBuffer = nullptr;
+    k.backSurface = nullptr;
     k.renderer = nullptr;
     k.window = nullptr;
 }
@@ -115,11 +121,16 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
             SDL_DestroyRenderer(r);
         }
     }
-    // The software renderer writes straight into the window's own pixels;
-    // letting SDL put a GL texture behind them costs milliseconds a frame
-    // when that GL runs on the processor too.
+    // The software renderer draws into the back buffer's surface, which the
+    // present copies into the window's own pixels; letting SDL put a GL
+    // texture behind those costs milliseconds a frame when that GL runs on
+    // the processor too.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    KitState& k = kit();
+    k.backSurface = SDL_CreateRGBSurfaceWithFormat(0, kSurfaceWidth, kSurfaceHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!k.backSurface) return nullptr;
+    SDL_SetSurfaceBlendMode(k.backSurface, SDL_BLENDMODE_NONE);
+    return SDL_CreateSoftwareRenderer(k.backSurface);
 }
 
 bool openWindow() {
@@ -133,6 +144,11 @@ bool openWindow() {
     if (!k.window) return false;
     k.renderer = createRenderer(k.window);
     if (!k.renderer) return false;
+    if (k.backSurface) {
+        SDL_SetRenderDrawColor(k.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(k.renderer);
+        return true;
+    }
     k.backBuffer = SDL_CreateTexture(k.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kSurfaceWidth,
                                      kSurfaceHeight);
     if (!k.backBuffer) return false;
@@ -245,12 +261,35 @@ int setDrawTarget(int target) {
     return 0;
 }
 
+namespace {
+
+// The software renderer's present: the back buffer's surface into the
+// window's pixels, smoothly scaled where the window is another size.
+bool showBackSurface() {
+    KitState& k = kit();
+    if (SDL_RenderFlush(k.renderer) != 0) return false;
+    SDL_Surface* window = SDL_GetWindowSurface(k.window);
+    if (!window) return false;
+    int result = 0;
+    if (window->w == k.backSurface->w && window->h == k.backSurface->h) {
+        result = SDL_BlitSurface(k.backSurface, nullptr, window, nullptr);
+    } else if (window->format->format == k.backSurface->format->format) {
+        result = SDL_SoftStretchLinear(k.backSurface, nullptr, window, nullptr);
+    } else {
+        result = SDL_BlitScaled(k.backSurface, nullptr, window, nullptr);
+    }
+    return SDL_UpdateWindowSurface(k.window) == 0 && result == 0;
+}
+
+}  // namespace
+
 int present() {
     KitState& k = kit();
     if (!k.running) return -1;
     detail::drawConsole();
     // Pictures are shared between loads of one frame (the start-up) only.
     detail::forgetRecentPictures();
+    if (k.backSurface) return showBackSurface() ? 0 : -1;
     if (SDL_SetRenderTarget(k.renderer, nullptr) != 0) return -1;
     // The back buffer covers the whole window, so the window is not cleared
     // first.
@@ -324,6 +363,7 @@ namespace detail {
 
 SDL_Renderer* renderer() { return kit().renderer; }
 SDL_Texture* backBuffer() { return kit().backBuffer; }
+SDL_Surface* backSurface() { return kit().backSurface; }
 
 bool headlessVideo() {
     const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;

@@ -1,12 +1,14 @@
 // The movie decoder behind movie graphs: Theora video in an Ogg file, turned
-// into RGBA pictures one at a time, and an optional Vorbis sound track that
-// plays through our mixer while the movie plays.
+// into pictures of the back buffer's own pixel format one at a time, and an optional Vorbis sound track that
+// plays through our mixer while the movie plays; then the playback of a
+// movie graph against the kit's clock.
 #include <ogg/ogg.h>
 #include <theora/theoradec.h>
 #include <vorbis/codec.h>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -14,6 +16,7 @@
 #include "platform/detail/modules.h"
 #include "platform/detail/movie.h"
 #include "platform/sound.h"
+#include "platform/system.h"
 
 namespace platform::detail {
 
@@ -61,8 +64,6 @@ private:
     ogg_sync_state sync_;
     std::size_t at_ = 0;
 };
-
-uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 }  // namespace
 
@@ -199,7 +200,7 @@ public:
         return static_cast<double>(info_.fps_numerator) / static_cast<double>(info_.fps_denominator);
     }
 
-    bool nextFrame(std::vector<uint8_t>& rgba) override {
+    bool nextFrame(std::vector<uint8_t>& pixels) override {
         if (!decoder_) return false;
         for (;;) {
             ogg_packet packet;
@@ -217,7 +218,7 @@ public:
             if (d != 0 && d != TH_DUPFRAME) continue;  // a damaged packet: try the next one
             th_ycbcr_buffer planes;
             if (th_decode_ycbcr_out(decoder_, planes) != 0) continue;
-            if (!convert(planes, rgba)) continue;
+            if (!convert(planes, pixels)) continue;
             return true;
         }
     }
@@ -309,8 +310,9 @@ private:
         return setup_ != nullptr;
     }
 
-    // BT.601 studio range to RGB in fixed point (8 fractional bits).
-    bool convert(const th_ycbcr_buffer planes, std::vector<uint8_t>& rgba) const {
+    // BT.601 studio range to RGB in fixed point (8 fractional bits), each
+    // pixel one 32-bit ARGB word.
+    bool convert(const th_ycbcr_buffer planes, std::vector<uint8_t>& pixels) const {
         const int xdec = info_.pixel_fmt == TH_PF_444 ? 0 : 1;
         const int ydec = info_.pixel_fmt == TH_PF_420 ? 1 : 0;
         const int w = width();
@@ -322,25 +324,14 @@ private:
             planes[2].width < planes[1].width || planes[2].height < planes[1].height) {
             return false;
         }
-        rgba.resize(static_cast<std::size_t>(w) * h * 4);
-        uint8_t* out = rgba.data();
+        pixels.resize(static_cast<std::size_t>(w) * h * 4);
+        uint32_t* out = reinterpret_cast<uint32_t*>(pixels.data());
         for (int y = 0; y < h; ++y) {
             const int fy = py + y;
-            const unsigned char* yRow = planes[0].data + static_cast<std::ptrdiff_t>(fy) * planes[0].stride;
             const std::ptrdiff_t cy = fy >> ydec;
-            const unsigned char* uRow = planes[1].data + cy * planes[1].stride;
-            const unsigned char* vRow = planes[2].data + cy * planes[2].stride;
-            for (int x = 0; x < w; ++x) {
-                const int fx = px + x;
-                const int cx = fx >> xdec;
-                const int luma = (yRow[fx] - 16) * 298;
-                const int u = uRow[cx] - 128;
-                const int v = vRow[cx] - 128;
-                *out++ = clampByte((luma + 409 * v + 128) >> 8);
-                *out++ = clampByte((luma - 100 * u - 208 * v + 128) >> 8);
-                *out++ = clampByte((luma + 516 * u + 128) >> 8);
-                *out++ = 255;
-            }
+            yuvRowToArgb(planes[0].data + static_cast<std::ptrdiff_t>(fy) * planes[0].stride,
+                         planes[1].data + cy * planes[1].stride, planes[2].data + cy * planes[2].stride, px, w, xdec,
+                         out + static_cast<std::ptrdiff_t>(y) * w);
         }
         return true;
     }
@@ -364,11 +355,143 @@ private:
 
 }  // namespace
 
+namespace {
+
+[[gnu::always_inline]] inline uint32_t argbPixel(int luma, int red, int green, int blue) {
+    const int l = (luma - 16) * 298;
+    const uint32_t r = static_cast<uint32_t>(std::clamp((l + red) >> 8, 0, 255));
+    const uint32_t g = static_cast<uint32_t>(std::clamp((l + green) >> 8, 0, 255));
+    const uint32_t b = static_cast<uint32_t>(std::clamp((l + blue) >> 8, 0, 255));
+    return 0xff000000u | (r << 16) | (g << 8) | b;
+}
+
+}  // namespace
+
+void yuvRowToArgb(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr, int firstColumn, int width,
+                  int chromaShift, uint32_t* out) {
+    if (width <= 0) return;
+    // The chroma terms first, once per chroma sample, then the pixels: both
+    // loops read in order and run several samples at once.
+    const int firstChroma = firstColumn >> chromaShift;
+    const int chromaCount = ((firstColumn + width - 1) >> chromaShift) - firstChroma + 1;
+    thread_local std::vector<int32_t> terms;
+    terms.resize(static_cast<std::size_t>(chromaCount) * 3);
+    int32_t* red = terms.data();
+    int32_t* green = red + chromaCount;
+    int32_t* blue = green + chromaCount;
+    const uint8_t* u = cb + firstChroma;
+    const uint8_t* v = cr + firstChroma;
+    for (int c = 0; c < chromaCount; ++c) {
+        red[c] = 409 * (v[c] - 128) + 128;
+        green[c] = -100 * (u[c] - 128) - 208 * (v[c] - 128) + 128;
+        blue[c] = 516 * (u[c] - 128) + 128;
+    }
+    const uint8_t* y = luma + firstColumn;
+    if (chromaShift == 0) {
+        for (int x = 0; x < width; ++x) out[x] = argbPixel(y[x], red[x], green[x], blue[x]);
+        return;
+    }
+    // Pairs of pixels share a chroma sample; a picture that starts or ends
+    // half-way through a pair has a lone pixel there.
+    int x = 0;
+    int c = 0;
+    if (firstColumn & 1) {
+        out[0] = argbPixel(y[0], red[0], green[0], blue[0]);
+        x = 1;
+        c = 1;
+    }
+    const int pairs = (width - x) / 2;
+    const uint8_t* yp = y + x;
+    uint32_t* op = out + x;
+    const int32_t* rp = red + c;
+    const int32_t* gp = green + c;
+    const int32_t* bp = blue + c;
+    for (int k = 0; k < pairs; ++k) {
+        op[2 * k] = argbPixel(yp[2 * k], rp[k], gp[k], bp[k]);
+        op[2 * k + 1] = argbPixel(yp[2 * k + 1], rp[k], gp[k], bp[k]);
+    }
+    x += 2 * pairs;
+    c += pairs;
+    if (x < width) out[x] = argbPixel(y[x], red[c], green[c], blue[c]);
+}
+
 std::unique_ptr<MovieStream> openMovie(std::vector<uint8_t> fileBytes) {
     if (fileBytes.size() < 4 || std::memcmp(fileBytes.data(), "OggS", 4) != 0) return nullptr;
     auto movie = std::make_unique<TheoraMovie>(std::move(fileBytes));
     if (!movie->open()) return nullptr;
     return movie;
+}
+
+// ---- Playback timing ----
+
+namespace {
+
+// A movie that fell far behind (a long stall) catches up this many frames per
+// draw at most, then goes on from where it is rather than stuttering forward.
+constexpr int kMaxMovieCatchUpFrames = 8;
+
+int elapsedSince(int startMs) { return (millisecondCounter() - startMs) & 0x7fffffff; }
+
+}  // namespace
+
+bool advancePlayback(MoviePlayback& m) {
+    if (!m.playing) return false;
+    const int64_t target = static_cast<int64_t>(std::floor(elapsedSince(m.startMs) * m.framesPerSecond / 1000.0));
+    if (m.firstPictureBorrowed && m.shownFrame < target) {
+        // The stream's own first picture is the one already shown; a stream
+        // that cannot give it fails on the next picture below all the same.
+        m.firstPictureBorrowed = false;
+        m.stream->nextFrame(m.pixels);
+    }
+    bool changed = false;
+    int decoded = 0;
+    while (m.shownFrame < target && decoded < kMaxMovieCatchUpFrames) {
+        bool ok = m.stream->nextFrame(m.pixels);
+        if (!ok && m.looping) {
+            // Rewind and carry on counting, so the time base runs on and the
+            // first picture follows the last one without a pause.
+            ok = m.stream->rewind() && m.stream->nextFrame(m.pixels);
+        }
+        if (!ok) {
+            m.playing = false;
+            m.finished = true;
+            m.stream->setPlaying(false);
+            break;
+        }
+        ++m.shownFrame;
+        ++decoded;
+        changed = true;
+    }
+    if (m.playing && m.shownFrame < target) {
+        // Still behind: move the time base so the movie goes on from here.
+        const int behindMs = static_cast<int>((target - m.shownFrame) * 1000.0 / m.framesPerSecond);
+        m.startMs = (m.startMs + behindMs) & 0x7fffffff;
+    }
+    return changed;
+}
+
+bool startPlayback(MoviePlayback& m, bool loop, bool* restarted) {
+    *restarted = false;
+    m.looping = loop;
+    if (m.playing) return true;
+    if (m.finished) {
+        m.firstPictureBorrowed = false;
+        if (!m.stream->rewind() || !m.stream->nextFrame(m.pixels)) return false;
+        *restarted = true;
+        m.finished = false;
+        m.shownFrame = 0;
+        m.pausedElapsedMs = 0;
+    }
+    m.startMs = (millisecondCounter() - m.pausedElapsedMs) & 0x7fffffff;
+    m.playing = true;
+    m.stream->setPlaying(true);
+    return true;
+}
+
+void pausePlayback(MoviePlayback& m) {
+    m.pausedElapsedMs = elapsedSince(m.startMs);
+    m.playing = false;
+    m.stream->setPlaying(false);
 }
 
 }  // namespace platform::detail

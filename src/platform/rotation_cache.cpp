@@ -77,8 +77,9 @@ std::unique_ptr<RotationCache> RotationCache::create(SDL_Renderer* renderer, Sha
     cache->cellW_ = rotationCellSide(frameWidth, frameHeight, true);
     cache->cellH_ = rotationCellSide(frameWidth, frameHeight, false);
     // One column of cells, each cell's pixels one after another in memory:
-    // a copy then reads one short stretch instead of rows far apart.
-    cache->texture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, cache->cellW_,
+    // a copy then reads one short stretch instead of rows far apart. Its
+    // pixels can be reached (streaming), for our own additive copy.
+    cache->texture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, cache->cellW_,
                                         columns * rows * cache->steps_ * cache->cellH_);
     if (!cache->texture_) return nullptr;
     cache->turned_.assign(static_cast<std::size_t>(columns) * rows * cache->steps_, 0);

@@ -3,6 +3,7 @@
 // play their Vorbis sound track through the mixer.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -45,13 +46,15 @@ int countFrames(MovieStream& movie, std::vector<uint8_t>* first = nullptr) {
     return n;
 }
 
-void expectColour(const std::vector<uint8_t>& rgba, int width, int x, int y, int r, int g, int b) {
+// Pictures come as 32-bit ARGB words.
+void expectColour(const std::vector<uint8_t>& pixels, int width, int x, int y, int r, int g, int b) {
     SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
-    const uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4;
-    EXPECT_NEAR(p[0], r, 12);
-    EXPECT_NEAR(p[1], g, 12);
-    EXPECT_NEAR(p[2], b, 12);
-    EXPECT_EQ(p[3], 255);
+    uint32_t argb = 0;
+    std::memcpy(&argb, pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4, 4);
+    EXPECT_NEAR(static_cast<int>((argb >> 16) & 0xff), r, 12);
+    EXPECT_NEAR(static_cast<int>((argb >> 8) & 0xff), g, 12);
+    EXPECT_NEAR(static_cast<int>(argb & 0xff), b, 12);
+    EXPECT_EQ(argb >> 24, 255u);
 }
 
 TEST(MovieTheora, DecodesSizeRateFramesAndColoursAndRewinds) {
@@ -105,6 +108,46 @@ TEST(MovieTheora, DecodesSizeRateFramesAndColoursAndRewinds) {
         ASSERT_TRUE(movie->rewind());
         EXPECT_EQ(countFrames(*movie), recipe.frames);
     }
+}
+
+// Every Y'CbCr triple gives the fixed-point BT.601 conversion, clamped at
+// both ends (the darkest blues and the brightest reds fall far outside); the
+// chroma of a row is shared by pairs of pixels where it is halved, counted
+// from the picture's first column, which may be odd.
+TEST(MovieTheora, ColourConversionOfEveryTriple) {
+    auto clampByte = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
+    auto expected = [&](int y, int u, int v) {
+        const int luma = (y - 16) * 298;
+        return 0xff000000u | clampByte((luma + 409 * (v - 128) + 128) >> 8) << 16 |
+               clampByte((luma - 100 * (u - 128) - 208 * (v - 128) + 128) >> 8) << 8 |
+               clampByte((luma + 516 * (u - 128) + 128) >> 8);
+    };
+    std::vector<uint8_t> luma(257), cb(256), cr(256);
+    std::vector<uint32_t> row(256);
+    int wrong = 0;
+    for (int shift = 0; shift <= 1; ++shift) {
+        const int first = shift;  // an odd first column where chroma is halved
+        for (int u = 0; u < 256; ++u) {
+            for (int v = 0; v < 256; ++v) {
+                for (int i = 0; i < 256; ++i) {
+                    luma[static_cast<std::size_t>(first + i)] = static_cast<uint8_t>(i);
+                    // Each chroma sample differs, so a wrong pairing shows.
+                    cb[static_cast<std::size_t>(i)] = static_cast<uint8_t>(u ^ (i & 1));
+                    cr[static_cast<std::size_t>(i)] = static_cast<uint8_t>(v ^ (i & 2));
+                }
+                platform::detail::yuvRowToArgb(luma.data(), cb.data(), cr.data(), first, 256, shift, row.data());
+                for (int i = 0; i < 256; ++i) {
+                    const std::size_t c = static_cast<std::size_t>((first + i) >> shift);
+                    const uint32_t want = expected(i, cb[c], cr[c]);
+                    if (row[static_cast<std::size_t>(i)] != want && ++wrong <= 5)
+                        ADD_FAILURE() << "shift " << shift << " Y " << i << " U " << int{cb[c]} << " V "
+                                      << int{cr[c]} << ": " << std::hex << row[static_cast<std::size_t>(i)]
+                                      << " not " << want;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(MovieTheora, WhatIsNotAMovieGivesNothing) {

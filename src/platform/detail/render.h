@@ -12,10 +12,20 @@ namespace platform::detail {
 
 // Null before kitStart and after kitEnd.
 SDL_Renderer* renderer();
-// The 1280 x 960 back buffer (a render-target texture).
+// The 1280 x 960 back buffer: a render-target texture, or, on the software
+// renderer, null (the renderer's own target is then backSurface()).
 SDL_Texture* backBuffer();
+// The back buffer's pixels (ARGB8888) on the software renderer; null on the
+// others. Draws queued in the renderer reach it at SDL_RenderFlush.
+SDL_Surface* backSurface();
 // True when the renderer draws on the processor (SDL's software renderer).
 bool softwareRenderer();
+
+// Whether the software renderer takes our own shortcuts to SDL's draws that
+// give the same pixels: turned sprites added by our own copy, unturned
+// pictures copied without SDL's turning, the movie copied without blending.
+// On unless switched off; SDL's own paths are what they are measured against.
+void setOwnDrawPaths(bool own);
 
 // Draws `src` of the texture (nullptr: all of it) into `dst` on the back
 // buffer with the current blend mode, blend parameter and drawing area, turned
