@@ -31,21 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Every band fires on every frame (as the worst-load benchmark does), the
-// ship never out of lives and the boss never beaten.
-void allBandsFire(GameScene& game) {
-    Boss& boss = *game.enemyManager->boss;
-    boss.hp = 1800;
-    boss.pattern = 0;
-    game.player->stock = 2;
-    const Shot& shots = *game.bulletManager->enemyShots;
-    risePeakActive.fill(0);
-    for (int b = 0; b < bandCount; ++b) {
-        risePeak[b * bandWidth] = 3;
-        riseCount[b * bandWidth] = shots.thresholds[b] > 0 ? shots.thresholds[b] : 0;
-    }
-}
-
 int enemyCount(GameScene& g) { return static_cast<int>(g.bulletManager->enemyShots->bullets.size()); }
 
 double threadCpuMs() {
@@ -94,14 +79,14 @@ int main(int argc, char** argv) {
     driver::GameDriver d(options);
     d.startGame(999);
     d.beforeEachFrame([&d](int) {
-        if (GameScene* g = d.game()) allBandsFire(*g);
+        if (GameScene* g = d.game()) driver::fireEveryBand(*g, 0);
     });
     d.runUntil([&] { return d.game()->enemyManager->boss->state == BossState::Fighting; }, 400);
     GameScene& g = *d.game();
     Timing ordinary, worst;
     int ordinaryCount = 0;
     for (int f = 0; f < 1200; ++f) {
-        allBandsFire(g);
+        driver::fireEveryBand(g, 0);
         g.update();
         if (ordinaryCount == 0 && enemyCount(g) >= 1000) {
             ordinaryCount = enemyCount(g);

@@ -35,21 +35,6 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Every band fires on every frame: one entry of each band rises for exactly
-// its threshold, and a band being measured finds its runs over and seeds 3.
-void allBandsFire(GameScene& game, int pattern) {
-    Boss& boss = *game.enemyManager->boss;
-    boss.hp = 1800;
-    boss.pattern = pattern;
-    game.player->stock = 2;
-    const Shot& shots = *game.bulletManager->enemyShots;
-    risePeakActive.fill(0);
-    for (int b = 0; b < bandCount; ++b) {
-        risePeak[b * bandWidth] = 3;
-        riseCount[b * bandWidth] = shots.thresholds[b] > 0 ? shots.thresholds[b] : 0;
-    }
-}
-
 int enemyCount(GameScene& g) { return static_cast<int>(g.bulletManager->enemyShots->bullets.size()); }
 
 // Moving n bullets held in flat arrays, with the game's own step maths.
@@ -87,21 +72,21 @@ Load measurePattern(const driver::Options& options, int pattern, int warmup, int
     driver::GameDriver d(options);
     d.startGame(999);
     d.beforeEachFrame([&d, pattern](int) {
-        if (GameScene* g = d.game()) allBandsFire(*g, pattern);
+        if (GameScene* g = d.game()) driver::fireEveryBand(*g, pattern);
     });
     // The boss's entry, drawn as in play.
     d.runUntil([&] { return d.game()->enemyManager->boss->state == BossState::Fighting; }, 400);
     GameScene& g = *d.game();
     // Warm-up without drawing: only the count matters here.
     for (int f = 0; f < warmup; ++f) {
-        allBandsFire(g, pattern);
+        driver::fireEveryBand(g, pattern);
         g.update();
     }
     Load load;
     double total = 0;
     long counted = 0;
     for (int f = 0; f < measure; ++f) {
-        allBandsFire(g, pattern);
+        driver::fireEveryBand(g, pattern);
         const auto start = Clock::now();
         g.update();
         total += msSince(start);
@@ -151,13 +136,13 @@ int main(int argc, char** argv) {
         driver::GameDriver d(options);
         d.startGame(999);
         d.beforeEachFrame([&d](int) {
-            if (GameScene* g = d.game()) allBandsFire(*g, 0);
+            if (GameScene* g = d.game()) driver::fireEveryBand(*g, 0);
         });
         d.runUntil([&] { return d.game()->enemyManager->boss->state == BossState::Fighting; }, 400);
         GameScene& g = *d.game();
         bool reported1000 = false;
         for (int f = 0; f < warmup; ++f) {
-            allBandsFire(g, 0);
+            driver::fireEveryBand(g, 0);
             g.update();
             if (!reported1000 && enemyCount(g) >= 1000) {
                 const int n = enemyCount(g);
@@ -175,14 +160,14 @@ int main(int argc, char** argv) {
         driver::GameDriver d(options);
         d.startGame(999);
         d.beforeEachFrame([&d](int) {
-            if (GameScene* g = d.game()) allBandsFire(*g, 6);
+            if (GameScene* g = d.game()) driver::fireEveryBand(*g, 6);
         });
         d.runUntil([&] { return d.game()->enemyManager->boss->state == BossState::Fighting; }, 400);
         GameScene& g = *d.game();
         const int total = quick ? 1200 : 6000;
         double windowMs = 0;
         for (int f = 1; f <= total; ++f) {
-            allBandsFire(g, 6);
+            driver::fireEveryBand(g, 6);
             const auto start = Clock::now();
             g.update();
             windowMs += msSince(start);

@@ -32,20 +32,6 @@ driver::Options dataOptions() {
     return o;
 }
 
-// Every band fires on every fighting frame, with the boss on `pattern`.
-void allBandsFire(GameScene& game, int pattern) {
-    Boss& boss = *game.enemyManager->boss;
-    boss.hp = 1200;  // a gauge neither full nor empty
-    boss.pattern = pattern;
-    game.player->stock = 2;
-    const Shot& shots = *game.bulletManager->enemyShots;
-    risePeakActive.fill(0);
-    for (int b = 0; b < bandCount; ++b) {
-        risePeak[b * bandWidth] = 3;
-        riseCount[b * bandWidth] = shots.thresholds[b] > 0 ? shots.thresholds[b] : 0;
-    }
-}
-
 class WholeFrames : public ::testing::Test {
 protected:
     void TearDown() override { platform::detail::setOwnDrawPaths(true); }
@@ -92,7 +78,7 @@ TEST_F(WholeFrames, OwnDrawPathsGiveSdlsPixels) {
         SCOPED_TRACE(testing::Message() << "pattern " << pattern);
         d.startGame(999);
         d.beforeEachFrame([&d, pattern](int) {
-            if (GameScene* g = d.game()) allBandsFire(*g, pattern);
+            if (GameScene* g = d.game()) driver::fireEveryBand(*g, pattern, 1200);
         });
         d.runUntil([&] { return d.game()->enemyManager->boss->state == BossState::Fighting; }, 400);
         d.runUntil([] { return false; }, 240);

@@ -25,14 +25,6 @@ using platform::detail::VoiceRef;
 
 constexpr int kRate = 48000;
 
-PcmData silence(int frames) {
-    PcmData pcm;
-    pcm.format = soundtest::pcmFormat(16, 1, kRate);
-    pcm.frames = frames;
-    pcm.bytes.assign(static_cast<std::size_t>(frames) * 2, 0);
-    return pcm;
-}
-
 // The graph's period drops from 1024 to 256 frames mid-song, and its delay
 // with it, then grows again: each cycle's figure is followed at once, and
 // the cursor never steps back when the graph suddenly holds more.
@@ -41,7 +33,7 @@ TEST(DeviceHeld, TheCursorFollowsEachCyclesFigureAndNeverStepsBack) {
     double seconds = 10.0;
     mixer.setTimeSource([&] { return seconds; });
     mixer.reset(kRate, 1024);
-    const PcmData pcm = silence(kRate * 20);
+    const PcmData pcm = soundtest::silence(kRate, kRate * 20);
     VoiceRef voice;
     ASSERT_TRUE(mixer.start(&pcm, 0, 1.0f, false, {}, &voice));
     auto heard = [&] {

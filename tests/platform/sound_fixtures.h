@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/detail/audio_pcm.h"
 #include "platform/detail/modules.h"
 #include "platform/kit.h"
 #include "platform/sound.h"
@@ -66,6 +67,15 @@ using testsupport::put16;
 using testsupport::put32;
 using testsupport::putTag;
 using testsupport::sinePcm;
+
+// `frames` frames of 16-bit mono silence at `rate`.
+inline platform::detail::PcmData silence(int rate, int frames) {
+    platform::detail::PcmData pcm;
+    pcm.format = pcmFormat(16, 1, rate);
+    pcm.frames = frames;
+    pcm.bytes.assign(static_cast<std::size_t>(frames) * 2, 0);
+    return pcm;
+}
 
 // A sine of `hz` encoded as a constant-rate MP3 at 64 kbit/s.
 inline std::vector<uint8_t> encodeMp3(int rate, int channels, int frames, double hz) {

@@ -27,14 +27,6 @@ using platform::detail::VoiceRef;
 constexpr int kRate = 48000;
 constexpr int kBuffer = 1024;
 
-PcmData silence(int frames) {
-    PcmData pcm;
-    pcm.format = soundtest::pcmFormat(16, 1, kRate);
-    pcm.frames = frames;
-    pcm.bytes.assign(static_cast<std::size_t>(frames) * 2, 0);
-    return pcm;
-}
-
 // A mixer behind a device that holds one buffer of 1024 frames, driven by a
 // hand-moved clock: render() is the device's callback, wait() the time
 // between callbacks.
@@ -74,7 +66,7 @@ protected:
 // the cursor reads 0 and stays there, render after render (it used to step
 // back by the device's backlog on every callback).
 TEST_F(HeardMixer, AnEndedSoundReadsZeroOnceItsEndIsHeardAndStaysThere) {
-    const PcmData pcm = silence(1500);
+    const PcmData pcm = soundtest::silence(kRate, 1500);
     VoiceRef voice;
     ASSERT_TRUE(mixer.start(&pcm, 0, 1.0f, false, {}, &voice));
     const std::vector<int64_t> seen = follow(voice, 6);
@@ -96,7 +88,7 @@ TEST_F(HeardMixer, AnEndedSoundReadsZeroOnceItsEndIsHeardAndStaysThere) {
 // A loop reads 0 when its restart is heard, and never goes back within a
 // round, however the server's answers about what it holds come and go.
 TEST_F(HeardMixer, ALoopRestartsAtZeroAndNeverStepsBackAsTheServerAnswers) {
-    const PcmData pcm = silence(3000);
+    const PcmData pcm = soundtest::silence(kRate, 3000);
     VoiceRef voice;
     ASSERT_TRUE(mixer.start(&pcm, 0, 1.0f, true, {}, &voice));
     const double answers[] = {500, 700, 300, 5000, 600, 400, 0, 650, 350, 800};
@@ -124,7 +116,7 @@ TEST_F(HeardMixer, ALoopRestartsAtZeroAndNeverStepsBackAsTheServerAnswers) {
 // The cursor holds back, beyond the device's buffer, the middle of the
 // server's recent answers; one wild answer does not move it.
 TEST_F(HeardMixer, TheServersShareIsTheMiddleOfItsRecentAnswers) {
-    const PcmData pcm = silence(kRate * 10);
+    const PcmData pcm = soundtest::silence(kRate, kRate * 10);
     VoiceRef voice;
     ASSERT_TRUE(mixer.start(&pcm, 0, 1.0f, false, {}, &voice));
     for (int b = 0; b < 20; ++b) render();  // 20480 rendered
@@ -165,8 +157,8 @@ TEST_F(HeardMixer, TheServersShareIsTheMiddleOfItsRecentAnswers) {
 TEST(HeardMixerThreads, TheGameThreadAndTheDeviceThreadShareTheVoices) {
     Mixer mixer;
     mixer.reset(kRate, 512);
-    const PcmData song = silence(kRate);
-    const PcmData effect = silence(kRate / 20);
+    const PcmData song = soundtest::silence(kRate, kRate);
+    const PcmData effect = soundtest::silence(kRate, kRate / 20);
     VoiceRef songVoice;
     ASSERT_TRUE(mixer.start(&song, 0, 1.0f, true, {}, &songVoice));
     std::atomic<bool> stop{false};

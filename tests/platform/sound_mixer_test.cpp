@@ -15,14 +15,6 @@ using platform::detail::Mixer;
 using platform::detail::PcmData;
 using platform::detail::VoiceRef;
 
-PcmData silence(int rate, int frames) {
-    PcmData pcm;
-    pcm.format = soundtest::pcmFormat(16, 1, rate);
-    pcm.frames = frames;
-    pcm.bytes.assign(static_cast<std::size_t>(frames) * 2, 0);
-    return pcm;
-}
-
 int64_t heardFrames(Mixer& mixer, VoiceRef ref) {
     FramePosition at = 0;
     EXPECT_TRUE(mixer.heardPosition(ref, &at));
@@ -34,7 +26,7 @@ int64_t heardFrames(Mixer& mixer, VoiceRef ref) {
 TEST(SoundMixer, CursorLagsTheRenderedPositionByTheDevicesBuffer) {
     Mixer mixer;
     mixer.reset(48000, 1024);
-    const PcmData pcm = silence(48000, 48000);
+    const PcmData pcm = soundtest::silence(48000, 48000);
     VoiceRef voice;
     ASSERT_TRUE(mixer.start(&pcm, 0, 1.0f, true, {}, &voice));
     std::vector<float> out(2 * 1024);
@@ -45,7 +37,7 @@ TEST(SoundMixer, CursorLagsTheRenderedPositionByTheDevicesBuffer) {
     EXPECT_NEAR(heardFrames(mixer, voice), 2048, 2);
 
     // A loop restart shows as 0 once it is heard, not when it is rendered.
-    const PcmData shortLoop = silence(48000, 1500);
+    const PcmData shortLoop = soundtest::silence(48000, 1500);
     VoiceRef loop;
     ASSERT_TRUE(mixer.start(&shortLoop, 0, 1.0f, true, {}, &loop));
     mixer.render(out.data(), 1024);
@@ -58,7 +50,7 @@ TEST(SoundMixer, CursorLagsTheRenderedPositionByTheDevicesBuffer) {
 TEST(SoundMixer, ARestartedVoiceLeavesOldReferencesBehind) {
     Mixer mixer;
     mixer.reset(48000, 0);
-    const PcmData pcm = silence(24000, 24000);
+    const PcmData pcm = soundtest::silence(24000, 24000);
     VoiceRef first;
     ASSERT_TRUE(mixer.start(&pcm, 0, 1.0f, false, {}, &first));
     VoiceRef again;
@@ -78,7 +70,7 @@ TEST(SoundMixer, ARestartedVoiceLeavesOldReferencesBehind) {
 TEST(SoundMixer, RefusesWhenEveryVoiceIsBusy) {
     Mixer mixer;
     mixer.reset(48000, 0);
-    const PcmData pcm = silence(48000, 100);
+    const PcmData pcm = soundtest::silence(48000, 100);
     VoiceRef ref;
     for (int i = 0; i < Mixer::kMaxVoices; ++i) ASSERT_TRUE(mixer.start(&pcm, 0, 1.0f, true, {}, &ref));
     EXPECT_FALSE(mixer.start(&pcm, 0, 1.0f, true, {}, &ref));

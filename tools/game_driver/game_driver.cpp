@@ -216,4 +216,17 @@ FrameDigest GameDriver::digest() const {
     return d;
 }
 
+void fireEveryBand(GameScene& game, int pattern, int hp) {
+    Boss& boss = *game.enemyManager->boss;
+    boss.hp = hp;
+    boss.pattern = pattern;
+    game.player->stock = 2;
+    const Shot& shots = *game.bulletManager->enemyShots;
+    risePeakActive.fill(0);
+    for (int b = 0; b < bandCount; ++b) {
+        risePeak[b * bandWidth] = 3;
+        riseCount[b * bandWidth] = shots.thresholds[b] > 0 ? shots.thresholds[b] : 0;
+    }
+}
+
 }  // namespace driver

@@ -44,6 +44,13 @@ struct Options {
     std::string dataDir;
 };
 
+// Makes every band fire on the frame about to run, with the boss held on
+// `pattern` at `hp` and the ship kept in lives: one entry of each band rises
+// for exactly its threshold, and a band being measured finds its runs over
+// and seeds 3. The worst load the patterns can make, for benchmarks and
+// drawing tests.
+void fireEveryBand(GameScene& game, int pattern, int hp = 1800);
+
 class GameDriver {
 public:
     explicit GameDriver(const Options& options = {});
