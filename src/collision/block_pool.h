@@ -85,7 +85,8 @@ BlockPool& blockPoolFor() {
 
 // A standard allocator on the pools: single objects come from the pool of
 // their size, anything else from the usual heap. For std::allocate_shared,
-// which makes an object and its counts in one allocation.
+// which makes an object and its counts in one allocation, and for the nodes
+// of a list.
 template <class T>
 class BlockPoolAllocator {
 public:
