@@ -100,6 +100,7 @@ private:
         std::vector<Slot> slots;
         std::size_t front = 0;  // slots before this one are all empty
         int emptyInside = 0;    // empty slots from front on
+        std::size_t lastEmpty = 0;  // the last of those, while there are any
         long long dropped = 0;  // slots dropped from the front since the grid was made
     };
     Slot& slotOf(const Cell& node);
