@@ -48,19 +48,11 @@ CellList::~CellList() {
 }
 
 void CellList::file(Cell& node, int index) {
-    unfile(node);
-    Cell& head = cells[index];
-    node.prev = &head;
-    node.next = head.next;
-    head.next->prev = &node;
-    head.next = &node;
-
-    Ring& ring = rings_[index];
-    node.filedIn = this;
-    node.filedRing = index;
-    node.filedSlot = ring.dropped + static_cast<long long>(ring.slots.size());
-    const Mover* owner = node.owner;
-    ring.slots.push_back(owner ? Slot{owner->x, owner->y, owner->radius, &node} : Slot{0, 0, 0.0f, &node});
+    if (const Mover* owner = node.owner) {
+        fileAt(node, index, owner->x, owner->y, owner->radius);
+    } else {
+        fileAt(node, index, 0, 0, 0.0f);
+    }
 }
 
 CellList::Slot& CellList::slotOf(const Cell& node) {
@@ -68,29 +60,7 @@ CellList::Slot& CellList::slotOf(const Cell& node) {
     return ring.slots[static_cast<std::size_t>(node.filedSlot - ring.dropped)];
 }
 
-void CellList::unfile(Cell& node) {
-    node.next->prev = node.prev;
-    node.prev->next = node.next;
-    node.prev = &node;
-    node.next = &node;
-
-    CellList* grid = node.filedIn;
-    if (grid == nullptr) return;
-    node.filedIn = nullptr;
-    Ring& ring = grid->rings_[node.filedRing];
-    const std::size_t at = static_cast<std::size_t>(node.filedSlot - ring.dropped);
-    ring.slots[at].node = nullptr;
-    if (at != ring.front) {
-        ++ring.emptyInside;
-        if (ring.emptyInside == 1 || at > ring.lastEmpty) ring.lastEmpty = at;
-    } else {
-        // The front moves past this slot and any emptied before it.
-        ++ring.front;
-        while (ring.front < ring.slots.size() && ring.slots[ring.front].node == nullptr) {
-            ++ring.front;
-            --ring.emptyInside;
-        }
-    }
+void CellList::tidy(Ring& ring) {
     const std::size_t size = ring.slots.size();
     if (ring.front == size) {
         ring.dropped += static_cast<long long>(size);
@@ -104,7 +74,7 @@ void CellList::unfile(Cell& node) {
     } else if (ring.emptyInside > 16 && 2 * static_cast<std::size_t>(ring.emptyInside) > size - ring.front) {
         // Closing up touches the nodes it moves, so it waits until the
         // empty slots outnumber the full ones.
-        grid->closeUp(ring);
+        closeUp(ring);
     }
 }
 
