@@ -23,6 +23,12 @@ public:
         : slotSize_(roundUp(slotSize, alignment)), firstSlot_(roundUp(sizeof(Block), alignment)),
           slotsPerBlock_((kBlockBytes - firstSlot_) / slotSize_) {}
 
+    // The game's own pools are never destroyed (blockPoolFor); a pool that is
+    // gives its blocks back, whatever they still hold.
+    ~BlockPool() {
+        for (Block* block : blocks_) std::free(block);
+    }
+
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
 
@@ -63,9 +69,11 @@ private:
             spare_.pop_back();
             return block;
         }
+        blocks_.reserve(blocks_.size() + 1);
         void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
         if (memory == nullptr) throw std::bad_alloc();
-        return new (memory) Block;
+        blocks_.push_back(new (memory) Block);
+        return blocks_.back();
     }
 
     std::size_t slotSize_;
@@ -73,6 +81,7 @@ private:
     std::size_t slotsPerBlock_;
     Block* current_ = nullptr;
     std::vector<Block*> spare_;
+    std::vector<Block*> blocks_;  // every block ever taken, for the destructor
 };
 
 // The pool for objects of `size` bytes and `alignment`; one per kind, never
