@@ -5,7 +5,8 @@
 // off, against the floor of moving as many bullets in flat arrays of floats
 // with the same maths; then the frame's draw at 1,000 bullets and at the
 // worst load, and the stones pattern's growth over 6,000 frames.
-//   bench_game_load [--data DIR] [--quick]
+//   bench_game_load [--data DIR] [--quick] [--pattern NAME]
+// --pattern times that pattern's update alone (for a profiler).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -113,9 +114,11 @@ double drawMsAt(GameScene& g, int frames) {
 int main(int argc, char** argv) {
     driver::Options options;
     bool quick = false;
+    const char* only = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--data") && i + 1 < argc) options.dataDir = argv[++i];
         else if (!std::strcmp(argv[i], "--quick")) quick = true;
+        else if (!std::strcmp(argv[i], "--pattern") && i + 1 < argc) only = argv[++i];
     }
     if (options.dataDir.empty())
         if (const char* dir = std::getenv("GAME_DATA_DIR")) options.dataDir = dir;
@@ -126,10 +129,13 @@ int main(int argc, char** argv) {
     std::printf("%-9s %9s %12s %11s %9s %13s\n", "pattern", "bullets", "update ms", "floor ms", "ratio", "% of frame");
     const char* names[] = {"ring", "fan", "spread", "scatter", "launcher", "burst", "stones"};
     for (int p = 0; p <= 6; ++p) {
+        if (only && std::strcmp(only, names[p]) != 0) continue;
         const Load load = measurePattern(options, p, p == 6 ? 300 : warmup, measure);
         std::printf("%-9s %9d %12.3f %11.3f %8.2fx %12.1f%%\n", names[p], load.bullets, load.updateMs, load.floorMs,
                     load.updateMs / load.floorMs, 100.0 * load.updateMs / kFrameMs);
     }
+
+    if (only) return 0;
 
     // The frame's draw, as the renderer the game picked here draws it.
     {

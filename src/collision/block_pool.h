@@ -23,8 +23,8 @@ public:
         : slotSize_(roundUp(slotSize, alignment)), firstSlot_(roundUp(sizeof(Block), alignment)),
           slotsPerBlock_((kBlockBytes - firstSlot_) / slotSize_) {}
 
-    // Only a pool made for a while (a test's) is ever destroyed: the game's
-    // own pools live to the end. Its objects must be gone by then.
+    // The game's own pools are never destroyed (blockPoolFor); a pool that is
+    // gives its blocks back, whatever they still hold.
     ~BlockPool() {
         for (Block* block : blocks_) std::free(block);
     }
@@ -69,12 +69,11 @@ private:
             spare_.pop_back();
             return block;
         }
+        blocks_.reserve(blocks_.size() + 1);
         void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
         if (memory == nullptr) throw std::bad_alloc();
-        blocks_.reserve(blocks_.size() + 1);
-        Block* block = new (memory) Block;
-        blocks_.push_back(block);
-        return block;
+        blocks_.push_back(new (memory) Block);
+        return blocks_.back();
     }
 
     std::size_t slotSize_;
@@ -82,7 +81,7 @@ private:
     std::size_t slotsPerBlock_;
     Block* current_ = nullptr;
     std::vector<Block*> spare_;
-    std::vector<Block*> blocks_;  // every block made, to be freed with the pool
+    std::vector<Block*> blocks_;  // every block ever taken, for the destructor
 };
 
 // The pool for objects of `size` bytes and `alignment`; one per kind, never
@@ -95,7 +94,8 @@ BlockPool& blockPoolFor() {
 
 // A standard allocator on the pools: single objects come from the pool of
 // their size, anything else from the usual heap. For std::allocate_shared,
-// which makes an object and its counts in one allocation.
+// which makes an object and its counts in one allocation, and for the nodes
+// of a list.
 template <class T>
 class BlockPoolAllocator {
 public:

@@ -48,19 +48,11 @@ CellList::~CellList() {
 }
 
 void CellList::file(Cell& node, int index) {
-    unfile(node);
-    Cell& head = cells[index];
-    node.prev = &head;
-    node.next = head.next;
-    head.next->prev = &node;
-    head.next = &node;
-
-    Ring& ring = rings_[index];
-    node.filedIn = this;
-    node.filedRing = index;
-    node.filedSlot = ring.dropped + static_cast<long long>(ring.slots.size());
-    ring.slots.push_back(Slot{0, 0, 0.0f, &node});
-    refresh(node);
+    if (const Mover* owner = node.owner) {
+        fileAt(node, index, owner->x, owner->y, owner->radius);
+    } else {
+        fileAt(node, index, 0, 0, 0.0f);
+    }
 }
 
 CellList::Slot& CellList::slotOf(const Cell& node) {
@@ -68,28 +60,7 @@ CellList::Slot& CellList::slotOf(const Cell& node) {
     return ring.slots[static_cast<std::size_t>(node.filedSlot - ring.dropped)];
 }
 
-void CellList::unfile(Cell& node) {
-    node.next->prev = node.prev;
-    node.prev->next = node.next;
-    node.prev = &node;
-    node.next = &node;
-
-    CellList* grid = node.filedIn;
-    if (grid == nullptr) return;
-    node.filedIn = nullptr;
-    Ring& ring = grid->rings_[node.filedRing];
-    const std::size_t at = static_cast<std::size_t>(node.filedSlot - ring.dropped);
-    ring.slots[at].node = nullptr;
-    if (at != ring.front) {
-        ++ring.emptyInside;
-    } else {
-        // The front moves past this slot and any emptied before it.
-        ++ring.front;
-        while (ring.front < ring.slots.size() && ring.slots[ring.front].node == nullptr) {
-            ++ring.front;
-            --ring.emptyInside;
-        }
-    }
+void CellList::tidy(Ring& ring) {
     const std::size_t size = ring.slots.size();
     if (ring.front == size) {
         ring.dropped += static_cast<long long>(size);
@@ -98,11 +69,12 @@ void CellList::unfile(Cell& node) {
     } else if (ring.front > 64 && 2 * ring.front > size) {
         ring.slots.erase(ring.slots.begin(), ring.slots.begin() + static_cast<std::ptrdiff_t>(ring.front));
         ring.dropped += static_cast<long long>(ring.front);
+        if (ring.emptyInside > 0) ring.lastEmpty -= ring.front;
         ring.front = 0;
     } else if (ring.emptyInside > 16 && 2 * static_cast<std::size_t>(ring.emptyInside) > size - ring.front) {
-        // Closing up costs a pass that touches every node of the ring, so
-        // it waits until the empty slots outnumber the full ones.
-        grid->closeUp(ring);
+        // Closing up touches the nodes it moves, so it waits until the
+        // empty slots outnumber the full ones.
+        closeUp(ring);
     }
 }
 
@@ -115,15 +87,21 @@ void CellList::refresh(Cell& node) {
 }
 
 void CellList::closeUp(Ring& ring) {
-    std::size_t kept = 0;
-    for (std::size_t i = ring.front; i < ring.slots.size(); ++i) {
+    // Toward the back: the slots after the last empty one stay where they
+    // are. A ring mostly empties from its front, and what holds the front up
+    // is a few nodes that are no longer filed again (their owners are outside
+    // the registration area); closing up toward the back moves just those,
+    // instead of every node behind them.
+    std::size_t to = ring.lastEmpty + 1;
+    for (std::size_t i = ring.lastEmpty + 1; i-- > ring.front;) {
         const Slot slot = ring.slots[i];
         if (slot.node == nullptr) continue;
-        slot.node->filedSlot = ring.dropped + static_cast<long long>(kept);
-        ring.slots[kept++] = slot;
+        if (--to == i) continue;
+        slot.node->filedSlot = ring.dropped + static_cast<long long>(to);
+        ring.slots[to] = slot;
+        ring.slots[i].node = nullptr;
     }
-    ring.slots.resize(kept);
-    ring.front = 0;
+    ring.front = to;
     ring.emptyInside = 0;
 }
 

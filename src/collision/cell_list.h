@@ -72,6 +72,9 @@ public:
     // Takes `node` out of the ring it is in (if any) and puts it at the front
     // of ring `index` of this grid.
     void file(Cell& node, int index);
+    // The same with the owner's integer position and radius in hand. Inline
+    // (below), as is unfile: every bullet is filed on every frame.
+    void fileAt(Cell& node, int index, int x, int y, float radius);
     // Takes `node` out of the ring it is in, in whichever grid; a node in no
     // ring is left as it is.
     static void unfile(Cell& node);
@@ -100,13 +103,62 @@ private:
         std::vector<Slot> slots;
         std::size_t front = 0;  // slots before this one are all empty
         int emptyInside = 0;    // empty slots from front on
+        std::size_t lastEmpty = 0;  // the last of those, while there are any
         long long dropped = 0;  // slots dropped from the front since the grid was made
     };
     Slot& slotOf(const Cell& node);
+    // After a slot was emptied: drops or closes up the empty slots once
+    // they are worth it.
+    void tidy(Ring& ring);
     void closeUp(Ring& ring);
 
     Ring rings_[kCellCount];
 };
+
+inline void CellList::unfile(Cell& node) {
+    node.next->prev = node.prev;
+    node.prev->next = node.next;
+    node.prev = &node;
+    node.next = &node;
+
+    CellList* grid = node.filedIn;
+    if (grid == nullptr) return;
+    node.filedIn = nullptr;
+    Ring& ring = grid->rings_[node.filedRing];
+    const std::size_t at = static_cast<std::size_t>(node.filedSlot - ring.dropped);
+    ring.slots[at].node = nullptr;
+    if (at != ring.front) {
+        ++ring.emptyInside;
+        if (ring.emptyInside == 1 || at > ring.lastEmpty) ring.lastEmpty = at;
+    } else {
+        // The front moves past this slot and any emptied before it.
+        ++ring.front;
+        while (ring.front < ring.slots.size() && ring.slots[ring.front].node == nullptr) {
+            ++ring.front;
+            --ring.emptyInside;
+        }
+    }
+    const std::size_t size = ring.slots.size();
+    if (ring.front == size || (ring.front > 64 && 2 * ring.front > size) ||
+        (ring.emptyInside > 16 && 2 * static_cast<std::size_t>(ring.emptyInside) > size - ring.front)) {
+        grid->tidy(ring);
+    }
+}
+
+inline void CellList::fileAt(Cell& node, int index, int x, int y, float radius) {
+    unfile(node);
+    Cell& head = cells[index];
+    node.prev = &head;
+    node.next = head.next;
+    head.next->prev = &node;
+    head.next = &node;
+
+    Ring& ring = rings_[index];
+    node.filedIn = this;
+    node.filedRing = index;
+    node.filedSlot = ring.dropped + static_cast<long long>(ring.slots.size());
+    ring.slots.push_back(Slot{x, y, radius, &node});
+}
 
 // Where a Mover's box is filed.
 struct CellIndex {

@@ -5,13 +5,6 @@
 
 namespace {
 
-// Where a node is filed: the registration area, on the integer position. It
-// is smaller than the field the grid covers (which reaches 1240 and 920).
-constexpr int kFileLeft = 40;
-constexpr int kFileRight = 1200;
-constexpr int kFileTop = 40;
-constexpr int kFileBottom = 880;
-
 void placeNode(Cell& node, const CellIndex& where) {
     node.level = where.level;
     node.code = where.code;
@@ -54,22 +47,6 @@ Rect Mover::getRect() const {
 }
 
 void Mover::updateCell(CellList& grid) { updateCellAt(grid, getX(), getY()); }
-
-void Mover::updateCellAt(CellList& grid, float floatX, float floatY) {
-    x = truncToInt(floatX);
-    y = truncToInt(floatY);
-    if (!cell) set(floatX, floatY, radius);
-    // Outside the registration area the node stays in the ring it was last
-    // filed in, with its old index, though the position above is already new.
-    if (x < kFileLeft || x > kFileRight || y < kFileTop || y > kFileBottom) {
-        CellList::refresh(*cell);
-        return;
-    }
-    // Filed again on every call, even into the same ring, so each ring runs
-    // from the most recently filed node to the oldest.
-    placeNode(*cell, boxCellIndex(x, y, radius));
-    grid.file(*cell, cell->index);
-}
 
 Mover* Mover::findHit(CellList& grid) {
     if (!cell) return nullptr;

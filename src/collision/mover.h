@@ -7,10 +7,9 @@
 #include <memory>
 
 #include "app/image_element.h"
+#include "collision/cell_list.h"
 #include "collision/point.h"
-
-class Cell;
-class CellList;
+#include "collision/truncate.h"
 
 class Mover : public Point {
 public:
@@ -43,7 +42,8 @@ public:
     // files the node at the front of its cell's ring in `grid`.
     virtual void updateCell(CellList& grid);
     // updateCell with the float position already in hand (getX() and
-    // getY()), for an owner that files thousands of its kind every frame.
+    // getY()), for an owner that files thousands of its kind every frame;
+    // inline (below) for the same reason.
     void updateCellAt(CellList& grid, float floatX, float floatY);
 
     virtual float getX() const = 0;
@@ -72,4 +72,36 @@ inline bool circlesOverlap(const Mover& m, int x, int y, float radius) {
     const float dy = static_cast<float>(static_cast<long long>(y) - m.y);
     const float reach = radius + m.radius;
     return reach * reach > dy * dy + dx * dx;
+}
+
+namespace moverfiling {
+
+// Where a node is filed: the registration area, on the integer position. It
+// is smaller than the field the grid covers (which reaches 1240 and 920).
+constexpr int kFileLeft = 40;
+constexpr int kFileRight = 1200;
+constexpr int kFileTop = 40;
+constexpr int kFileBottom = 880;
+
+}  // namespace moverfiling
+
+inline void Mover::updateCellAt(CellList& grid, float floatX, float floatY) {
+    using namespace moverfiling;
+    x = truncToInt(floatX);
+    y = truncToInt(floatY);
+    if (!cell) set(floatX, floatY, radius);
+    // Outside the registration area the node stays in the ring it was last
+    // filed in, with its old index, though the position above is already new.
+    if (x < kFileLeft || x > kFileRight || y < kFileTop || y > kFileBottom) {
+        CellList::refresh(*cell);
+        return;
+    }
+    // Filed again on every call, even into the same ring, so each ring runs
+    // from the most recently filed node to the oldest.
+    const CellIndex where = boxCellIndex(x, y, radius);
+    Cell& node = *cell;
+    node.level = where.level;
+    node.code = where.code;
+    node.index = where.index;
+    grid.fileAt(node, where.index, x, y, radius);
 }

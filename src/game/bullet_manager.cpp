@@ -44,9 +44,18 @@ void fireVolley(Player& player, Shot& shot, const Offset (&offsets)[volleySize])
 // place (take the iterator erase returns), the survivors keep their order.
 // Each survivor new this frame is counted in `newPerBand`.
 void moveInGrid(Shot& shot, CellList& grid, int (&newPerBand)[bandCount]) {
+    // Ask for the memory of a bullet a few entries ahead while this one
+    // moves. `ahead` stays that many entries past `it` (or at the end), so
+    // erasing at `it` never touches it.
+    constexpr int kLookAhead = 4;
+    auto ahead = shot.bullets.begin();
+    for (int i = 0; i < kLookAhead && ahead != shot.bullets.end(); ++i) ++ahead;
     for (auto it = shot.bullets.begin(); it != shot.bullets.end();) {
-        // Ask for the next bullet's memory while this one moves.
-        if (const auto ahead = std::next(it); ahead != shot.bullets.end()) __builtin_prefetch(ahead->get());
+        if (ahead != shot.bullets.end()) {
+            __builtin_prefetch(ahead->get());
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead->get()) + 64);
+            ++ahead;
+        }
         if ((*it)->updateInGrid(grid)) {
             countNewBullet(**it, newPerBand);
             ++it;

@@ -17,8 +17,6 @@ constexpr int kBossHitDamage = 2;
 constexpr int kHitSoundVolume = 153;
 constexpr int kHitSound = 5;
 
-using BulletList = std::list<std::shared_ptr<Bullet>>;
-
 // The entry whose Mover part is the one the search found. The oldest match
 // wins, so walk from the front. The found Mover is compared, never cast: a
 // Mover that is no bullet of this list simply matches nothing.

@@ -7,11 +7,17 @@
 #include <memory>
 
 #include "app/task.h"
+#include "collision/block_pool.h"
 #include "music/rise_tables.h"
 
 class Bullet;
 class EnemyManager;
 class MusicManager;
+
+// Bullets in creation order. The list's own nodes come from the pools like
+// the bullets, so a walk over the list reads its nodes in the order they
+// were made instead of jumping across the heap.
+using BulletList = std::list<std::shared_ptr<Bullet>, BlockPoolAllocator<std::shared_ptr<Bullet>>>;
 
 class Shot : public Task {
 public:
@@ -43,7 +49,7 @@ public:
     // New bullets carrying each band's drum since the band last adapted.
     int bandCounts[bandCount] = {};
     // In creation order; new bullets go at the back.
-    std::list<std::shared_ptr<Bullet>> bullets;
+    BulletList bullets;
 };
 
 // Counts `bullet` in `newPerBand` when it is new this frame: the pattern ran

@@ -90,3 +90,45 @@ TEST(SearchCopyTest, SearchMeetsTheRingInItsOrderThroughChurn) {
         }
     }
 }
+
+TEST(SearchCopyTest, SearchMeetsTheRingInItsOrderWhenStrandedNodesHoldUpTheFront) {
+    // As a frame files bullets: every round files the Movers again in the
+    // order they were made, new ones go at the back, the oldest die. Some
+    // leave the registration area and stay in their ring unfiled for a while,
+    // so the rest of the ring empties behind them, round after round.
+    std::mt19937 random(20261215u);
+    std::uniform_int_distribution<int> inCell(60, 320);
+    CellList grid;
+    std::vector<std::unique_ptr<TestMover>> movers;
+    std::vector<int> strandedFor;  // rounds each Mover still stays unfiled
+    for (int round = 0; round < 80; ++round) {
+        for (int i = 0; i < 30; ++i) {
+            movers.push_back(disc16(static_cast<float>(inCell(random)), static_cast<float>(inCell(random) * 7 / 10)));
+            strandedFor.push_back(0);
+        }
+        for (std::size_t i = 0; i < movers.size(); ++i) {
+            if (strandedFor[i] == 0 && random() % 50 == 0) strandedFor[i] = 3 + static_cast<int>(random() % 20);
+            if (strandedFor[i] > 0) {
+                --strandedFor[i];
+                continue;
+            }
+            movers[i]->updateCell(grid);
+        }
+        // The oldest die from the front; now and then one further in.
+        const std::size_t dying = movers.size() > 400 ? 25 : 0;
+        movers.erase(movers.begin(), movers.begin() + static_cast<std::ptrdiff_t>(dying));
+        strandedFor.erase(strandedFor.begin(), strandedFor.begin() + static_cast<std::ptrdiff_t>(dying));
+        if (random() % 3 == 0) {
+            const std::size_t at = random() % movers.size();
+            movers.erase(movers.begin() + static_cast<std::ptrdiff_t>(at));
+            strandedFor.erase(strandedFor.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        for (const auto& searcher : movers) {
+            if (searcher->cell->next == searcher->cell.get()) continue;  // never filed
+            for (int index : {0, 5, 6}) {
+                ASSERT_EQ(grid.findInCell(index, searcher.get()), firstTouchInRing(grid, index, searcher.get()))
+                    << "round " << round << " ring " << index;
+            }
+        }
+    }
+}
