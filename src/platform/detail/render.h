@@ -20,6 +20,9 @@ SDL_Texture* backBuffer();
 SDL_Surface* backSurface();
 // True when the renderer draws on the processor (SDL's software renderer).
 bool softwareRenderer();
+// Forgets the renderer softwareRenderer asked about (called when the kit
+// ends: a later renderer may come at the same address).
+void forgetAskedRenderer();
 
 // Whether the software renderer takes our own shortcuts to SDL's draws that
 // give the same pixels: turned sprites added by our own copy, unturned
@@ -43,7 +46,7 @@ SharedPicture loadPictureShared(const char* path);
 // Lets go of the pictures kept for later loads (called at every present).
 void forgetRecentPictures();
 // The same for the textures and the first pictures of movies made from them
-// (graphics.cpp).
+// (graphs.cpp).
 void forgetRecentGraphs();
 // Asks for large pages for a large buffer not yet written.
 void adviseLargePages(void* data, std::size_t bytes);
