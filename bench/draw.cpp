@@ -77,12 +77,7 @@ int main(int argc, char** argv) {
         if (const char* dir = std::getenv("GAME_DATA_DIR")) options.dataDir = dir;
 
     driver::GameDriver d(options);
-    d.startGame(999);
-    d.beforeEachFrame([&d](int) {
-        if (GameScene* g = d.game()) driver::fireEveryBand(*g, 0);
-    });
-    d.runUntil([&] { return d.game()->enemyManager->boss->state == BossState::Fighting; }, 400);
-    GameScene& g = *d.game();
+    GameScene& g = d.startWorstLoad(0);
     Timing ordinary, worst;
     int ordinaryCount = 0;
     for (int f = 0; f < 1200; ++f) {

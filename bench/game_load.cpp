@@ -71,13 +71,8 @@ struct Load {
 // times `measure` updates of the game scene alone.
 Load measurePattern(const driver::Options& options, int pattern, int warmup, int measure) {
     driver::GameDriver d(options);
-    d.startGame(999);
-    d.beforeEachFrame([&d, pattern](int) {
-        if (GameScene* g = d.game()) driver::fireEveryBand(*g, pattern);
-    });
     // The boss's entry, drawn as in play.
-    d.runUntil([&] { return d.game()->enemyManager->boss->state == BossState::Fighting; }, 400);
-    GameScene& g = *d.game();
+    GameScene& g = d.startWorstLoad(pattern);
     // Warm-up without drawing: only the count matters here.
     for (int f = 0; f < warmup; ++f) {
         driver::fireEveryBand(g, pattern);
@@ -140,12 +135,7 @@ int main(int argc, char** argv) {
     // The frame's draw, as the renderer the game picked here draws it.
     {
         driver::GameDriver d(options);
-        d.startGame(999);
-        d.beforeEachFrame([&d](int) {
-            if (GameScene* g = d.game()) driver::fireEveryBand(*g, 0);
-        });
-        d.runUntil([&] { return d.game()->enemyManager->boss->state == BossState::Fighting; }, 400);
-        GameScene& g = *d.game();
+        GameScene& g = d.startWorstLoad(0);
         bool reported1000 = false;
         for (int f = 0; f < warmup; ++f) {
             driver::fireEveryBand(g, 0);
@@ -164,12 +154,7 @@ int main(int argc, char** argv) {
     {
         std::printf("\nStones under the worst load:\n%8s %9s %12s\n", "frame", "bullets", "update ms");
         driver::GameDriver d(options);
-        d.startGame(999);
-        d.beforeEachFrame([&d](int) {
-            if (GameScene* g = d.game()) driver::fireEveryBand(*g, 6);
-        });
-        d.runUntil([&] { return d.game()->enemyManager->boss->state == BossState::Fighting; }, 400);
-        GameScene& g = *d.game();
+        GameScene& g = d.startWorstLoad(6);
         const int total = quick ? 1200 : 6000;
         double windowMs = 0;
         for (int f = 1; f <= total; ++f) {

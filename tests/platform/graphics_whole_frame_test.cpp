@@ -76,11 +76,7 @@ TEST_F(WholeFrames, OwnDrawPathsGiveSdlsPixels) {
     // glowing moons, each well into its fight.
     for (int pattern : {0, 4, 6}) {
         SCOPED_TRACE(testing::Message() << "pattern " << pattern);
-        d.startGame(999);
-        d.beforeEachFrame([&d, pattern](int) {
-            if (GameScene* g = d.game()) driver::fireEveryBand(*g, pattern, 1200);
-        });
-        d.runUntil([&] { return d.game()->enemyManager->boss->state == BossState::Fighting; }, 400);
+        d.startWorstLoad(pattern, 1200);
         d.runUntil([] { return false; }, 240);
         ASSERT_GT(d.game()->bulletManager->enemyShots->bullets.size(), 100u);
         expectSamePixels(d, "fight");

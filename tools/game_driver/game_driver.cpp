@@ -216,6 +216,15 @@ FrameDigest GameDriver::digest() const {
     return d;
 }
 
+GameScene& GameDriver::startWorstLoad(int pattern, int hp) {
+    startGame(999);
+    beforeEachFrame([this, pattern, hp](int) {
+        if (GameScene* g = game()) fireEveryBand(*g, pattern, hp);
+    });
+    runUntil([this] { return game()->enemyManager->boss->state == BossState::Fighting; }, 400);
+    return *game();
+}
+
 void fireEveryBand(GameScene& game, int pattern, int hp) {
     Boss& boss = *game.enemyManager->boss;
     boss.hp = hp;

@@ -75,6 +75,11 @@ public:
     int runUntil(const std::function<bool()>& done, int limit);
 
     // The running game scene, or null when another scene runs.
+    // Starts a game with no song whose every frame fires every band
+    // (fireEveryBand with `pattern` and `hp`), and plays the boss's entry:
+    // the fight under its worst load, for benchmarks and drawing tests.
+    GameScene& startWorstLoad(int pattern, int hp = 1800);
+
     GameScene* game() const;
     int runningScene() const;
     FrameDigest digest() const;
