@@ -2,14 +2,19 @@
 #include <png.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <list>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "platform/detail/core.h"
 #include "platform/detail/render.h"
 #include "platform/files.h"
+#include "platform/graphics.h"
 
 namespace platform::detail {
 namespace {
@@ -64,14 +69,23 @@ void adviseLargePages(void* data, std::size_t bytes) {
     if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
+namespace {
+
+const RecentPicture* findRecent(uint64_t hash, const std::vector<uint8_t>& bytes) {
+    for (const RecentPicture& r : recentPictures()) {
+        if (r.hash == hash && r.bytes == bytes) return &r;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 SharedPicture loadPictureShared(const char* path) {
     if (!path || !*path) return nullptr;
     std::vector<uint8_t> bytes;
     if (!platform::readWholeFile(path, bytes)) return nullptr;
     const uint64_t hash = hashOf(bytes);
-    for (const RecentPicture& r : recentPictures()) {
-        if (r.hash == hash && r.bytes == bytes) return r.picture;
-    }
+    if (const RecentPicture* recent = findRecent(hash, bytes)) return recent->picture;
     auto picture = std::make_shared<Picture>();
     if (!decodePicture(bytes, *picture)) return nullptr;
     recentPictures().push_back({hash, std::move(bytes), picture});
@@ -145,3 +159,50 @@ bool pathHasExtension(const char* path, const char* extension) {
 }
 
 }  // namespace platform::detail
+
+namespace platform {
+
+void prepareSharedPictures(const std::vector<std::string>& paths) {
+    // The workers only read files (the file layer takes its own locks) and
+    // decode into their own slots; the share itself is filled here, on the
+    // caller's thread, once they are joined.
+    std::vector<detail::RecentPicture> decoded(paths.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++) {
+            const std::string& path = paths[i];
+            if (path.empty() || detail::pathHasExtension(path.c_str(), ".ogv")) continue;
+            detail::RecentPicture& slot = decoded[i];
+            try {
+                if (!platform::readWholeFile(path.c_str(), slot.bytes)) continue;
+                auto picture = std::make_shared<detail::Picture>();
+                if (!detail::decodePicture(slot.bytes, *picture)) continue;
+                slot.hash = detail::hashOf(slot.bytes);
+                slot.picture = std::move(picture);
+            } catch (const std::bad_alloc&) {
+                // Not shared; the table's own load meets the shortage itself.
+            }
+        }
+    };
+    // The caller works too; a few helpers are enough for a start-up's worth
+    // of small files. A helper that cannot be started leaves its share to
+    // the others.
+    const std::size_t workers = std::min<std::size_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), 4, std::max<std::size_t>(paths.size(), 1)});
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < workers; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work();
+    for (std::thread& t : threads) t.join();
+    for (detail::RecentPicture& d : decoded) {
+        if (!d.picture || detail::findRecent(d.hash, d.bytes)) continue;
+        detail::recentPictures().push_back(std::move(d));
+    }
+}
+
+}  // namespace platform
