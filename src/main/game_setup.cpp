@@ -19,8 +19,8 @@
 namespace {
 
 void loadResources() {
-    // Every picture file is decoded up front on a few threads; the tables'
-    // own loads below then take those decodes, in their usual order.
+    // Every picture file is decoded on a few threads meanwhile; the tables'
+    // own loads below take those decodes, in their usual order.
     std::vector<std::string> pictures = Image::pictureFiles();
     for (std::string& path : NewImageBullet::pictureFiles()) pictures.push_back(std::move(path));
     platform::prepareSharedPictures(pictures);

@@ -85,9 +85,20 @@ TEST_F(PreparedPictures, LoadTheSameAsUnpreparedAndFailuresStayFailures) {
     EXPECT_TRUE(unprepared[12] == unprepared[3]);
     present();
 
-    // Nothing to prepare is nothing done.
+    // A file written again after it was prepared loads as it now is. (The
+    // load of the eleventh waits for its decode, by when the first file is
+    // all but surely read.)
+    prepareSharedPictures(paths);
+    EXPECT_TRUE(loadBoth(paths[11]) == unprepared[11]);
+    writeBytes(paths[0], good);
+    EXPECT_TRUE(loadBoth(paths[0]) == unprepared[3]);
+    present();
+
+    // Nothing to prepare is nothing done; decodes nobody took are let go
+    // of when the kit ends.
     prepareSharedPictures({});
-    EXPECT_TRUE(loadBoth(paths[0]) == unprepared[0]);
+    EXPECT_TRUE(loadBoth(paths[1]) == unprepared[1]);
+    prepareSharedPictures(paths);
 }
 
 }  // namespace
