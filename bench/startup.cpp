@@ -29,6 +29,7 @@
 #include "app/sound.h"
 #include "music/music.h"
 #include "main/game_setup.h"
+#include "platform/graphics.h"
 #include "platform/kit.h"
 
 extern char** environ;
@@ -58,7 +59,12 @@ int runGameStart(int reportFd) {
     platform::setDrawTarget(platform::kBackBuffer);
     registerGameWithLooper();
     if (std::getenv("BENCH_STARTUP_STEPS")) {
-        // The tables in the Looper's order, each clocked on its own.
+        // The tables in the Looper's order, each clocked on its own, after
+        // the pictures are decoded up front as the game's start-up does.
+        std::vector<std::string> pictures = Image::pictureFiles();
+        for (std::string& path : NewImageBullet::pictureFiles()) pictures.push_back(std::move(path));
+        platform::prepareSharedPictures(pictures);
+        lap("pictures");
         Image::getInstance();
         lap("Image");
         Music::getInstance();

@@ -1,6 +1,9 @@
 // The plain graph handles of every picture, loaded once at start-up.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "app/singleton.h"
 
 class Image : public Singleton<Image> {
@@ -21,6 +24,9 @@ public:
     int magicCircleA = -1;
     int magicCircleB = -1;
     int movie = -1;  // the background movie, a movie graph
+
+    // The picture files the table loads (not the movie), without loading them.
+    static std::vector<std::string> pictureFiles();
 
 protected:
     Image();

@@ -31,3 +31,9 @@ NewImageBullet::NewImageBullet() {
         bullets.push_back(std::make_shared<ImageBulletElementEx>(sheet.path, frameSize));
     }
 }
+
+std::vector<std::string> NewImageBullet::pictureFiles() {
+    std::vector<std::string> paths;
+    for (const BulletSheet& sheet : kBulletSheets) paths.emplace_back(sheet.path);
+    return paths;
+}

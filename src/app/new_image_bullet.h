@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/image_element.h"
@@ -37,6 +38,9 @@ class NewImageBullet : public Singleton<NewImageBullet> {
 
 public:
     std::vector<std::shared_ptr<ImageBulletElementEx>> bullets;  // BulletKind::Count entries
+
+    // The sheets' files, in BulletKind order, without loading them.
+    static std::vector<std::string> pictureFiles();
 
 protected:
     NewImageBullet();

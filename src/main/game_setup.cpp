@@ -1,6 +1,8 @@
 #include "main/game_setup.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/font.h"
 #include "app/image.h"
@@ -12,10 +14,16 @@
 #include "game/music_select_scene.h"
 #include "game/title_scene.h"
 #include "music/music.h"
+#include "platform/graphics.h"
 
 namespace {
 
 void loadResources() {
+    // Every picture file is decoded on a few threads meanwhile; the tables'
+    // own loads below take those decodes, in their usual order.
+    std::vector<std::string> pictures = Image::pictureFiles();
+    for (std::string& path : NewImageBullet::pictureFiles()) pictures.push_back(std::move(path));
+    platform::prepareSharedPictures(pictures);
     // The order is the order the tables depend on one another; the play
     // list is scanned between the pictures and the sounds.
     Image::getInstance();

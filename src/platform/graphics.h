@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -22,6 +24,12 @@ enum BlendMode : int {
 // Loads a PNG (or an .ogv movie, which gives a movie graph) by path through
 // the file layer. Returns a graph handle or -1.
 int loadGraph(const char* path);
+// Starts reading and decoding the named pictures on a few threads, so that
+// loads of the same paths before the next present find them decoded (a load
+// waits for its own file's decode if that is still going). Only speeds those
+// loads up: a file that is missing or no picture is left out, and its own
+// load then fails as it would have. Movies are skipped.
+void prepareSharedPictures(const std::vector<std::string>& paths);
 // Loads a strip of `total` equal frames (`across` x `down`, each w x h) from
 // one picture into handles[0..total-1], left to right, top to bottom. The
 // frames share one texture. 0 on success; on failure every handle is -1.

@@ -2,14 +2,22 @@
 #include <png.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
 #include <list>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "platform/detail/core.h"
 #include "platform/detail/render.h"
 #include "platform/files.h"
+#include "platform/graphics.h"
 
 namespace platform::detail {
 namespace {
@@ -64,14 +72,91 @@ void adviseLargePages(void* data, std::size_t bytes) {
     if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
+namespace {
+
+const RecentPicture* findRecent(uint64_t hash, const std::vector<uint8_t>& bytes) {
+    for (const RecentPicture& r : recentPictures()) {
+        if (r.hash == hash && r.bytes == bytes) return &r;
+    }
+    return nullptr;
+}
+
+// Pictures being decoded on other threads for the loads to come, by the
+// paths they were asked for in. A load of one of those paths waits for that
+// file's decode only, so the first loads go on while the rest decode.
+struct PreparedPictures {
+    std::vector<std::string> paths;
+    // Each written by the worker that took it, then read only under `lock`
+    // once its `done` mark is set.
+    std::vector<RecentPicture> decoded;
+    std::vector<char> done;  // guarded by `lock`
+    std::atomic<std::size_t> next{0};
+    std::mutex lock;
+    std::condition_variable finished;
+    std::vector<std::thread> workers;
+
+    ~PreparedPictures() {
+        for (std::thread& t : workers) t.join();
+    }
+
+    void work() {
+        for (std::size_t i = next++; i < paths.size(); i = next++) {
+            const std::string& path = paths[i];
+            RecentPicture& slot = decoded[i];
+            if (!path.empty() && !pathHasExtension(path.c_str(), ".ogv")) {
+                try {
+                    auto picture = std::make_shared<Picture>();
+                    if (platform::readWholeFile(path.c_str(), slot.bytes) && decodePicture(slot.bytes, *picture)) {
+                        slot.hash = hashOf(slot.bytes);
+                        slot.picture = std::move(picture);
+                    }
+                } catch (const std::bad_alloc&) {
+                    // Not shared; the file's own load meets the shortage itself.
+                }
+            }
+            if (!slot.picture) slot = RecentPicture{};
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                done[i] = 1;
+            }
+            finished.notify_all();
+        }
+    }
+};
+
+std::unique_ptr<PreparedPictures>& preparedPictures() {
+    static std::unique_ptr<PreparedPictures> prepared;
+    return prepared;
+}
+
+// The picture prepared for `path`, once decoded, when it came from the same
+// bytes; it then joins the recent pictures.
+SharedPicture takePrepared(const char* path, uint64_t hash, const std::vector<uint8_t>& bytes) {
+    PreparedPictures* prepared = preparedPictures().get();
+    if (!prepared) return nullptr;
+    for (std::size_t i = 0; i < prepared->paths.size(); ++i) {
+        if (prepared->paths[i] != path) continue;
+        std::unique_lock<std::mutex> guard(prepared->lock);
+        prepared->finished.wait(guard, [&] { return prepared->done[i] != 0; });
+        RecentPicture& slot = prepared->decoded[i];
+        if (slot.picture && slot.hash == hash && slot.bytes == bytes) {
+            recentPictures().push_back(std::move(slot));
+            slot = RecentPicture{};
+            return recentPictures().back().picture;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 SharedPicture loadPictureShared(const char* path) {
     if (!path || !*path) return nullptr;
     std::vector<uint8_t> bytes;
     if (!platform::readWholeFile(path, bytes)) return nullptr;
     const uint64_t hash = hashOf(bytes);
-    for (const RecentPicture& r : recentPictures()) {
-        if (r.hash == hash && r.bytes == bytes) return r.picture;
-    }
+    if (const RecentPicture* recent = findRecent(hash, bytes)) return recent->picture;
+    if (SharedPicture prepared = takePrepared(path, hash, bytes)) return prepared;
     auto picture = std::make_shared<Picture>();
     if (!decodePicture(bytes, *picture)) return nullptr;
     recentPictures().push_back({hash, std::move(bytes), picture});
@@ -79,6 +164,7 @@ SharedPicture loadPictureShared(const char* path) {
 }
 
 void forgetRecentPictures() {
+    preparedPictures().reset();  // waits for any decode still going
     recentPictures().clear();
     forgetRecentGraphs();
 }
@@ -145,3 +231,30 @@ bool pathHasExtension(const char* path, const char* extension) {
 }
 
 }  // namespace platform::detail
+
+namespace platform {
+
+void prepareSharedPictures(const std::vector<std::string>& paths) {
+    // Decodes still going from an earlier call are waited for and dropped.
+    detail::preparedPictures().reset();
+    auto prepared = std::make_unique<detail::PreparedPictures>();
+    prepared->paths = paths;
+    prepared->decoded.resize(paths.size());
+    prepared->done.assign(paths.size(), 0);
+    // A few workers are enough for a start-up's worth of small files. When
+    // none can be started, the pictures are decoded here and now.
+    const std::size_t workers = std::min<std::size_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), 4, std::max<std::size_t>(paths.size(), 1)});
+    detail::PreparedPictures* shared = prepared.get();
+    for (std::size_t i = 0; i < workers; ++i) {
+        try {
+            prepared->workers.emplace_back([shared] { shared->work(); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (prepared->workers.empty()) prepared->work();
+    detail::preparedPictures() = std::move(prepared);
+}
+
+}  // namespace platform
