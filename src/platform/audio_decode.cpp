@@ -369,18 +369,6 @@ std::shared_ptr<PcmData> decodeSoundPath(const char* path, uint64_t maxBytes) {
     return decodeSoundFile(source, maxBytes);
 }
 
-std::shared_ptr<PcmData> decodeWav(const uint8_t* data, std::size_t size) {
-    if (!data) return nullptr;
-    MemorySource source(data, size);
-    return decodeWav(source);
-}
-
-std::shared_ptr<PcmData> decodeMp3(const uint8_t* data, std::size_t size) {
-    if (!data) return nullptr;
-    MemorySource source(data, size);
-    return decodeMp3(source);
-}
-
 std::shared_ptr<PcmData> decodeSoundFile(const uint8_t* data, std::size_t size) {
     if (!data) return nullptr;
     MemorySource source(data, size);

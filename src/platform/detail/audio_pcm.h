@@ -74,9 +74,7 @@ std::shared_ptr<PcmData> decodeSoundFile(SoundSource& source, uint64_t maxBytes 
 // members too) and read as the decoder asks.
 std::shared_ptr<PcmData> decodeSoundPath(const char* path, uint64_t maxBytes = kMaxDecodedSoundBytes);
 
-// The same decoders over a file already held in memory.
-std::shared_ptr<PcmData> decodeWav(const uint8_t* data, std::size_t size);
-std::shared_ptr<PcmData> decodeMp3(const uint8_t* data, std::size_t size);
+// The same over a file already held in memory (the fuzz target's input).
 std::shared_ptr<PcmData> decodeSoundFile(const uint8_t* data, std::size_t size);
 
 // A playable sound over PCM that another module decoded; -1 when the sound
