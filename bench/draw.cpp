@@ -12,11 +12,11 @@
 // in the back buffer: ours (a smooth stretch straight into the window's
 // pixels, or through a kept surface and a conversion), against the release
 // before our own back buffer (a target texture of the software renderer
-// copied onto the window with linear scaling). Goal: a ratio of at most 1.0;
-// where both run the same stretch (the back buffer's own format), within the
-// few percent that two timings of one piece of work differ by.
-// The window system's own copy of the window's pixels comes after both and is
-// left out of both.
+// copied onto the window with linear scaling); for reference, SDL's
+// nearest-pixel scaled copy, which breaks thin text. Goal: a ratio of at most
+// 1.0; where both run the same stretch (the back buffer's own format), within
+// the few percent that two timings of one piece of work differ by. The window
+// system's own copy of the window's pixels comes after each and is left out.
 //   bench_draw [--data DIR] [--frames N] [--only ordinary|worst|present]
 #include <algorithm>
 #include <chrono>
@@ -81,7 +81,7 @@ double medianOf(std::vector<double>& ms) {
 }
 
 struct PresentTiming {
-    double ours = 0, before = 0;
+    double ours = 0, before = 0, nearest = 0;
 };
 
 // Median milliseconds of one present of `back` onto window pixels of
@@ -108,7 +108,7 @@ PresentTiming presentMs(SDL_Surface* back, int w, int h, Uint32 format, int roun
         SDL_UpdateTexture(texture, nullptr, back->pixels, back->pitch);
         SDL_SetRenderTarget(renderer, texture);
         platform::detail::PresentStretch ours;
-        std::vector<double> oursMs, beforeMs;
+        std::vector<double> oursMs, beforeMs, nearestMs;
         for (int r = 0; r < rounds; ++r) {
             auto start = Clock::now();
             ours.show(back, window);
@@ -119,8 +119,11 @@ PresentTiming presentMs(SDL_Surface* back, int w, int h, Uint32 format, int roun
             SDL_RenderPresent(renderer);
             SDL_SetRenderTarget(renderer, texture);
             beforeMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            start = Clock::now();
+            SDL_BlitScaled(back, nullptr, window, nullptr);
+            nearestMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
-        timing = {medianOf(oursMs), medianOf(beforeMs)};
+        timing = {medianOf(oursMs), medianOf(beforeMs), medianOf(nearestMs)};
     }
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -138,14 +141,14 @@ void printPresents(int rounds) {
         return;
     }
     SDL_RenderFlush(platform::detail::renderer());
-    std::printf("\n%-40s %9s %9s %7s\n", "present (median of rounds)", "ours ms", "before", "ratio");
+    std::printf("\n%-40s %9s %9s %7s %9s\n", "present (median of rounds)", "ours ms", "before", "ratio", "nearest");
     const Uint32 formats[] = {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB565};
     for (const int scalePercent : {50, 80}) {
         const int w = platform::kSurfaceWidth * scalePercent / 100, h = platform::kSurfaceHeight * scalePercent / 100;
         for (const Uint32 format : formats) {
             const PresentTiming t = presentMs(back, w, h, format, rounds);
-            std::printf("%4d x %-4d %-28s %9.3f %9.3f %7.2f %s\n", w, h, SDL_GetPixelFormatName(format) + 16, t.ours,
-                        t.before, t.before > 0 ? t.ours / t.before : 0.0,
+            std::printf("%4d x %-4d %-28s %9.3f %9.3f %7.2f %9.3f %s\n", w, h, SDL_GetPixelFormatName(format) + 16,
+                        t.ours, t.before, t.before > 0 ? t.ours / t.before : 0.0, t.nearest,
                         t.before > 0 && t.ours <= t.before * kNoise ? "OK" : "ABOVE GOAL");
         }
     }
