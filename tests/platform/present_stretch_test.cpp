@@ -99,10 +99,10 @@ TEST_F(PresentStretchTest, EveryWindowFormatShowsTheLinearStretchOfText) {
     struct Size {
         int w, h;
     };
-    // The dialog's three sizes; the same present object throughout, so its
+    // The dialog's three sizes; the same stretch throughout, so its
     // kept surface is reused and remade as the window changes.
     const Size sizes[] = {{640, 480}, {1024, 768}, {1280, 960}};
-    detail::PresentStretch present;
+    detail::PresentStretch stretch;
     for (const Size& size : sizes) {
         SurfacePtr stretched = surface(size.w, size.h, SDL_PIXELFORMAT_ARGB8888);
         ASSERT_EQ(SDL_SoftStretchLinear(back.get(), nullptr, stretched.get(), nullptr), 0);
@@ -114,7 +114,7 @@ TEST_F(PresentStretchTest, EveryWindowFormatShowsTheLinearStretchOfText) {
             ASSERT_TRUE(window) << SDL_GetError();
             // Left over from an earlier frame: every pixel must be written.
             SDL_FillRect(window.get(), nullptr, SDL_MapRGB(window->format, 255, 0, 255));
-            ASSERT_EQ(present.show(back.get(), window.get()), 0) << SDL_GetError();
+            ASSERT_EQ(stretch.show(back.get(), window.get()), 0) << SDL_GetError();
             const std::vector<uint32_t> shown = colours(window.get());
             ASSERT_EQ(shown.size(), expected.size());
             int off = 0, worst = 0;
