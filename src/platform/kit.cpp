@@ -12,6 +12,7 @@
 #include "platform/detail/core.h"
 #include "platform/detail/handle_table.h"
 #include "platform/detail/modules.h"
+#include "platform/detail/present_stretch.h"
 #include "platform/detail/render.h"
 #include "platform/detail/x_errors.h"
 #include "platform/graphics.h"
@@ -263,6 +264,13 @@ int setDrawTarget(int target) {
 
 namespace {
 
+// The surface the present keeps between frames for window formats that the
+// stretch cannot write directly.
+detail::PresentStretch& presentStretch() {
+    static detail::PresentStretch stretch;
+    return stretch;
+}
+
 // The software renderer's present: the back buffer's surface into the
 // window's pixels, smoothly scaled where the window is another size.
 bool showBackSurface() {
@@ -270,14 +278,7 @@ bool showBackSurface() {
     if (SDL_RenderFlush(k.renderer) != 0) return false;
     SDL_Surface* window = SDL_GetWindowSurface(k.window);
     if (!window) return false;
-    int result = 0;
-    if (window->w == k.backSurface->w && window->h == k.backSurface->h) {
-        result = SDL_BlitSurface(k.backSurface, nullptr, window, nullptr);
-    } else if (window->format->format == k.backSurface->format->format) {
-        result = SDL_SoftStretchLinear(k.backSurface, nullptr, window, nullptr);
-    } else {
-        result = SDL_BlitScaled(k.backSurface, nullptr, window, nullptr);
-    }
+    const int result = presentStretch().show(k.backSurface, window);
     return SDL_UpdateWindowSurface(k.window) == 0 && result == 0;
 }
 
