@@ -4,13 +4,39 @@
 # decoders (sound files, pictures with their hit runs, movies with their
 # first pictures and sound track). Built with clang in its own folder; exits
 # non-zero when a target crashes or takes more memory than its limit.
+#   tests/fuzz/run.sh              builds and runs every target
+#   tests/fuzz/run.sh TARGET...    builds and runs only these (lz, archive,
+#                                  sound, picture, movie; fuzz_lz and so on
+#                                  work too), and only what they need
 #   FUZZ_SECONDS   seconds per target (default 20)
 #   FUZZ_BUILD_DIR where to build (default <repo>/build-fuzz)
+#   FUZZ_JOBS      compiles at once (default: the number of cores)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-20}"
 cxx="${FUZZ_CXX:-clang++}"
+max_jobs="${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+
+all_names=(lz archive sound picture movie)
+names=()
+for arg in "$@"; do
+  name="${arg#fuzz_}"
+  case " ${all_names[*]} " in
+    *" $name "*) names+=("$name") ;;
+    *) echo "fuzz: no target '$arg'; the targets are: ${all_names[*]}" >&2; exit 2 ;;
+  esac
+done
+if [ ${#names[@]} -eq 0 ]; then names=("${all_names[@]}"); fi
+# Whether any of the named targets is one of the arguments.
+wants() {
+  local want name
+  for want in "$@"; do
+    for name in "${names[@]}"; do [ "$name" = "$want" ] && return 0; done
+  done
+  return 1
+}
+
 if ! command -v "$cxx" >/dev/null 2>&1; then
   echo "fuzz: $cxx not found; install clang to fuzz the archive reader and the decoders" >&2
   exit 0
@@ -46,71 +72,97 @@ build() {
 }
 
 targets="$root/tests/fuzz/targets"
-build "$out/make_seeds" "$targets/make_seeds.cpp" "${writer[@]}" "${reader[@]}"
-build "$out/fuzz_lz" "${sanitize[@]}" "$targets/fuzz_lz.cpp" "${reader[@]}"
-build "$out/fuzz_archive" "${sanitize[@]}" "$targets/fuzz_archive.cpp" "${reader[@]}"
+if wants lz archive; then
+  build "$out/make_seeds" "$targets/make_seeds.cpp" "${writer[@]}" "${reader[@]}"
+fi
+if wants lz; then build "$out/fuzz_lz" "${sanitize[@]}" "$targets/fuzz_lz.cpp" "${reader[@]}"; fi
+if wants archive; then build "$out/fuzz_archive" "${sanitize[@]}" "$targets/fuzz_archive.cpp" "${reader[@]}"; fi
 
 # The media decoders live in the platform layer, which stands on the archive
 # layer and the media libraries; its objects are built once, sanitized, and
 # shared by the three media targets.
-media_libs=(sdl2 libpng zlib libmpg123 theoradec ogg vorbis freetype2 fontconfig)
-if pkg-config --exists libpulse; then media_libs+=(libpulse); fi
-if pkg-config --exists libpipewire-0.3; then media_libs+=(libpipewire-0.3); fi
-read -r -a media_cflags <<< "$(pkg-config --cflags "${media_libs[@]}")"
-read -r -a media_ldflags <<< "$(pkg-config --libs "${media_libs[@]}") -lpthread"
-objects="$out/media_objects"
-mkdir -p "$objects"
-media_objects=()
-compiling=()
-for src in "$root"/src/archive/*.cpp "$root"/src/platform/*.cpp "$root/src/app/image_element.cpp"; do
-  obj="$objects/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o"
-  stale=0
-  [ -f "$obj" ] || stale=1
-  for f in "$src" "$root"/src/archive/*.h "$root"/src/archive/detail/*.h "$root"/src/platform/*.h "$root"/src/platform/detail/*.h "$root"/src/app/image_element.h "$0"; do
-    if [ "$stale" -eq 0 ] && [ "$f" -nt "$obj" ]; then stale=1; fi
+if wants sound picture movie; then
+  media_libs=(sdl2 libpng zlib libmpg123 theoradec ogg vorbis freetype2 fontconfig)
+  if pkg-config --exists libpulse; then media_libs+=(libpulse); fi
+  if pkg-config --exists libpipewire-0.3; then media_libs+=(libpipewire-0.3); fi
+  read -r -a media_cflags <<< "$(pkg-config --cflags "${media_libs[@]}")"
+  read -r -a media_ldflags <<< "$(pkg-config --libs "${media_libs[@]}") -lpthread"
+  objects="$out/media_objects"
+  mkdir -p "$objects"
+  media_objects=()
+  # Sanitized compiles are slow and take much memory: at most one per core at
+  # a time.
+  running=0
+  failed=0
+  for src in "$root"/src/archive/*.cpp "$root"/src/platform/*.cpp "$root/src/app/image_element.cpp"; do
+    obj="$objects/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o"
+    stale=0
+    [ -f "$obj" ] || stale=1
+    for f in "$src" "$root"/src/archive/*.h "$root"/src/archive/detail/*.h "$root"/src/platform/*.h "$root"/src/platform/detail/*.h "$root"/src/app/image_element.h "$0"; do
+      if [ "$stale" -eq 0 ] && [ "$f" -nt "$obj" ]; then stale=1; fi
+    done
+    if [ "$stale" -eq 1 ]; then
+      if [ "$running" -ge "$max_jobs" ]; then
+        wait -n || failed=1
+        running=$((running - 1))
+      fi
+      echo "fuzz: compiling $(basename "$src")"
+      rm -f "$obj"
+      "$cxx" "${common[@]}" -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
+        "${media_cflags[@]}" -c "$src" -o "$obj" &
+      running=$((running + 1))
+    fi
+    media_objects+=("$obj")
   done
-  if [ "$stale" -eq 1 ]; then
-    echo "fuzz: compiling $(basename "$src")"
-    rm -f "$obj"
-    "$cxx" "${common[@]}" -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
-      "${media_cflags[@]}" -c "$src" -o "$obj" &
-    compiling+=($!)
+  while [ "$running" -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
+  done
+  if [ "$failed" -ne 0 ]; then echo "fuzz: a platform source failed to compile" >&2; exit 1; fi
+  if wants sound movie; then
+    read -r -a encoder_flags <<< "$(pkg-config --cflags --libs theoraenc vorbisenc vorbis ogg) -lmp3lame"
+    # The seed maker shares the tests' movie and song makers (no test framework in them).
+    build "$out/make_media_seeds" -I"$root/tests" "$targets/make_media_seeds.cpp" "$root/tests/support/media_files.cpp" \
+      "${encoder_flags[@]}"
   fi
-  media_objects+=("$obj")
-done
-for job in "${compiling[@]}"; do
-  if ! wait "$job"; then echo "fuzz: a platform source failed to compile" >&2; exit 1; fi
-done
-read -r -a encoder_flags <<< "$(pkg-config --cflags --libs theoraenc vorbisenc vorbis ogg) -lmp3lame"
-# The seed maker shares the tests' movie and song makers (no test framework in them).
-build "$out/make_media_seeds" -I"$root/tests" "$targets/make_media_seeds.cpp" "$root/tests/support/media_files.cpp" \
-  "${encoder_flags[@]}"
-for name in sound picture movie; do
-  build "$out/fuzz_$name" "${sanitize[@]}" "${media_cflags[@]}" "$targets/fuzz_$name.cpp" "${media_objects[@]}" "${media_ldflags[@]}"
-done
+  for name in sound picture movie; do
+    if wants "$name"; then
+      build "$out/fuzz_$name" "${sanitize[@]}" "${media_cflags[@]}" "$targets/fuzz_$name.cpp" "${media_objects[@]}" "${media_ldflags[@]}"
+    fi
+  done
+fi
 
 # Fresh seeds every run; the corpora found so far are kept beside them. The
-# media targets start from the stand-in data.
-rm -rf "$out/seeds"
-names=(lz archive sound picture movie)
-for name in "${names[@]}"; do mkdir -p "$out/seeds/$name" "$out/corpus/$name"; done
+# media targets start from the stand-in data. The seed makers write two
+# targets' seeds at once (lz and archive, sound and movie).
+for name in "${names[@]}"; do rm -rf "${out:?}/seeds/$name"; mkdir -p "$out/seeds/$name" "$out/corpus/$name"; done
 mkdir -p "$out/artifacts"
-"$out/make_seeds" "$out/seeds/lz" "$out/seeds/archive"
-data="${GAME_DATA_DIR:-$root}/dat"
-if [ ! -d "$data/sound" ] || [ ! -d "$data/image" ]; then
-  echo "fuzz: no stand-in data in $data; make it with tools/make_standins" >&2
-  exit 1
+if wants lz archive; then
+  mkdir -p "$out/seeds/lz" "$out/seeds/archive"
+  "$out/make_seeds" "$out/seeds/lz" "$out/seeds/archive"
 fi
-cp "$data"/sound/*.wav "$data"/sound/*.mp3 "$out/seeds/sound/"
+if wants sound picture movie; then
+  data="${GAME_DATA_DIR:-$root}/dat"
+  if [ ! -d "$data/sound" ] || [ ! -d "$data/image" ]; then
+    echo "fuzz: no stand-in data in $data; make it with tools/make_standins" >&2
+    exit 1
+  fi
+fi
+if wants sound; then cp "$data"/sound/*.wav "$data"/sound/*.mp3 "$out/seeds/sound/"; fi
 # Pictures up to 64 KB keep each input small enough for many runs a second.
-find "$data/image" -name '*.png' -size -64k -exec cp {} "$out/seeds/picture/" \;
+if wants picture; then find "$data/image" -name '*.png' -size -64k -exec cp {} "$out/seeds/picture/" \;; fi
 # The movie's headers (its full-size pictures would make each run slow); a
 # tiny movie with pictures and a sound track, and an MP3 with an Info frame,
 # of our own beside them.
-for movie in "$data"/image/background/movie/*.ogv; do
-  head -c $((8 * 1024)) "$movie" > "$out/seeds/movie/$(basename "$movie" .ogv)-headers.ogv"
-done
-"$out/make_media_seeds" "$out/seeds/sound" "$out/seeds/movie"
+if wants movie; then
+  for movie in "$data"/image/background/movie/*.ogv; do
+    head -c $((8 * 1024)) "$movie" > "$out/seeds/movie/$(basename "$movie" .ogv)-headers.ogv"
+  done
+fi
+if wants sound movie; then
+  mkdir -p "$out/seeds/sound" "$out/seeds/movie"
+  "$out/make_media_seeds" "$out/seeds/sound" "$out/seeds/movie"
+fi
 
 # The archive and picture targets write each input to a file: memory is the
 # fast place.

@@ -13,6 +13,7 @@ foreach(name music_manager new_out title_and_song_list)
   set_target_properties(test_game_${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${GAME_TEST_ENV}")
   gtest_discover_tests(test_game_${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES LABELS test_game_${name}
     DISCOVERY_TIMEOUT 60)
 endforeach()
 set_target_properties(test_game PROPERTIES SOURCES "${game_sources}")

@@ -1,10 +1,13 @@
 // What the screen shows, read back from the surface: the game's layers in
 // their order for each state (with pictures of the test's own, one solid
-// colour each), the boss's second ring picture, the numbers the player reads
-// (spare lives, level reached) and the background movie going round.
+// colour each), the boss's second ring picture and its HP arc lying on the
+// faint ring at the boss's post, the HUD's circles turning through play, the
+// numbers the player reads (spare lives, level reached) and the background
+// movie going round.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -143,6 +146,113 @@ TEST_F(DrawnTest, TheBossDrawsItsSecondRingPictureOverTheFirst) {
     // Inside the full ring, away from its centre.
     EXPECT_EQ(at(s, 640 + 30, 480) & kRgb, kSecond & kRgb);
     EXPECT_EQ(at(s, 640, 480 - 30) & kRgb, kSecond & kRgb);
+}
+
+// The angle, in degrees clockwise from 12 o'clock, of the middle of the
+// pixels `match` accepts about (cx, cy); NaN when there are none.
+template <typename Match>
+double angleOfMark(const std::vector<uint32_t>& s, int cx, int cy, int reach, Match match) {
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = cy - reach; y <= cy + reach; ++y)
+        for (int x = cx - reach; x <= cx + reach; ++x)
+            if (match(at(s, x, y))) {
+                sx += x + 0.5 - cx;
+                sy += y + 0.5 - cy;
+                ++n;
+            }
+    if (n == 0) return std::nan("");
+    const double degrees = std::atan2(sx, -sy) * 180.0 / 3.14159265358979323846;
+    return degrees < 0 ? degrees + 360.0 : degrees;
+}
+
+// The difference of two angles in degrees, folded into -180..180.
+double turnBetween(double from, double to) { return std::remainder(to - from, 360.0); }
+
+// The HUD's circles turn with every frame of play, the boss's entry and the
+// fight alike: half a degree a frame, A counter-clockwise and B clockwise.
+TEST_F(DrawnTest, TheHudCirclesTurnThroughTheFight) {
+    TestPicture a(80, 80), b(80, 80);
+    a.fillRect(35, 0, 10, 12, coretest::kRed);
+    b.fillRect(35, 0, 10, 12, coretest::kBlue);
+    Image& image = Image::getInstance();
+    Swap<int> circleA(image.magicCircleA, hudtest::loadPicture(a));
+    Swap<int> circleB(image.magicCircleB, hudtest::loadPicture(b));
+    Swap<int> icon(image.stock, -1);
+    ASSERT_NE(image.magicCircleA, -1);
+    ASSERT_NE(image.magicCircleB, -1);
+
+    GameScene game(nullptr, Parameter());
+    int frames = 0;
+    while (game.enemyManager->boss->state != BossState::Fighting && frames < 400) {
+        game.update();
+        ++frames;
+    }
+    ASSERT_EQ(game.enemyManager->boss->state, BossState::Fighting);
+    for (int i = 0; i < 60; ++i) game.update();  // a second of the fight
+    frames += 60;
+    ASSERT_EQ(game.state, GameState::Playing);
+
+    ASSERT_EQ(platform::clearScreen(), 0);
+    game.board->drawStock(*game.player);
+    const auto s = hudtest::readSurface();
+    auto red = [](uint32_t p) {
+        return coretest::channel(p, 16) > 128 && coretest::channel(p, 8) < 100 && coretest::channel(p, 0) < 100;
+    };
+    auto blue = [](uint32_t p) {
+        return coretest::channel(p, 0) > 128 && coretest::channel(p, 8) < 100 && coretest::channel(p, 16) < 100;
+    };
+    const double turned = (frames % 720) * 0.5;
+    EXPECT_NEAR(turnBetween(angleOfMark(s, 1230, 910, 40, red), -turned), 0.0, 2.0)
+        << "circle A after " << frames << " frames of play";
+    EXPECT_NEAR(turnBetween(angleOfMark(s, 1230, 910, 40, blue), turned), 0.0, 2.0)
+        << "circle B after " << frames << " frames of play";
+}
+
+// At its post the boss stands at y 199.91666 (its glide stops 1/3600 short);
+// the arc is centred on the whole pixel that position is cut to, so it covers
+// its 100 px picture from row 199 - 50 on, and lies on the faint ring drawn
+// at the boss's own position: neither sticks out of the other.
+TEST_F(DrawnTest, TheHpArcIsCentredOnTheBossCutToWholePixels) {
+    NewImage& pictures = NewImage::getInstance();
+    constexpr uint32_t kArc = argb(255, 0, 255, 0);
+    Swap<int> first(pictures.hpRing->handle, solid(100, 100, kArc));
+    Swap<int> second(pictures.hpRingBackSpell->handle, solid(100, 100, argb(0, 0, 0, 0)));
+    Swap<int> bossPicture(pictures.boss->handle, -1);
+    Boss boss(640.0f, -100.0f);
+    while (boss.state != BossState::Fighting) boss.update();
+    ASSERT_EQ(boss.hp, 1800);
+    ASSERT_GT(boss.y, 199.9f);
+    ASSERT_LT(boss.y, 200.0f);
+    ASSERT_EQ(boss.x, 640.0f);
+
+    boss.draw();
+    const auto s = hudtest::readSurface();
+    // The arc at full strength; the faint ring (alpha 32) shows only in the
+    // square's corners, which the gauge's triangles do not reach.
+    struct Box {
+        int left = 1280, top = 960, right = -1, bottom = -1;
+        void add(int x, int y) {
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+        }
+    } arc, lit;
+    for (int y = 100; y < 300; ++y)
+        for (int x = 540; x < 740; ++x) {
+            const int g = coretest::channel(at(s, x, y), 8);
+            if (g > 200) arc.add(x, y);
+            if (g > 0) lit.add(x, y);
+        }
+    EXPECT_EQ(arc.left, 640 - 50);
+    EXPECT_EQ(arc.right, 640 + 50 - 1);
+    EXPECT_EQ(arc.top, 199 - 50) << "the arc's centre row";
+    EXPECT_EQ(arc.bottom, 199 + 50 - 1) << "the arc's centre row";
+    EXPECT_EQ(lit.top, arc.top) << "the faint ring sticks out above the arc";
+    EXPECT_EQ(lit.bottom, arc.bottom) << "the arc sticks out below the faint ring";
+    EXPECT_EQ(lit.left, arc.left);
+    EXPECT_EQ(lit.right, arc.right);
 }
 
 // The yellow pixels of the region, row by row (1 yellow, 0 not).

@@ -1,8 +1,10 @@
-// The result panel: its box, texts, the verdict of a cleared game and the
-// blinking prompt.
+// The result panel: where its box and texts sit, the verdict of a cleared game
+// and the blinking prompt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "game/enemy_manager.h"
@@ -142,6 +144,82 @@ TEST_F(ResultDraw, BoxDarkensAndTheStateIsLeftPlain) {
     ASSERT_EQ(platform::drawBox(0, 0, 10, 10, platform::makeColour(0, 0, 255), true), 0);
     s = hudtest::readSurface();
     EXPECT_EQ(at(s, 5, 5), coretest::kBlue);
+}
+
+// Where the panel puts its box and texts, read back from the surface: each
+// text's lit pixels must cover exactly the pixels of the same text written
+// here at the panel's place for it (centred on x 640; the level line on its
+// format as written), and the box must darken exactly its rectangle.
+struct Extent {
+    int left = platform::kSurfaceWidth, top = platform::kSurfaceHeight, right = -1, bottom = -1;
+    void add(int x, int y) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+    }
+    bool operator==(const Extent&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Extent& e) {
+    return out << "x " << e.left << ".." << e.right << ", y " << e.top << ".." << e.bottom;
+}
+
+// The pixels `match` accepts in rows top..bottom-1.
+template <typename Match>
+Extent extentOf(const std::vector<uint32_t>& s, int top, int bottom, Match match) {
+    Extent e;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < platform::kSurfaceWidth; ++x)
+            if (match(at(s, x, y))) e.add(x, y);
+    return e;
+}
+
+TEST_F(ResultDraw, BoxAndTextsSitWhereThePanelPutsThem) {
+    // The box over a white screen: the darkened pixels are the box alone
+    // (the texts lie inside it). A box drawn to (940, 680) covers up to the
+    // pixel before.
+    ASSERT_EQ(platform::drawBox(0, 0, 1280, 960, platform::makeColour(255, 255, 255), true), 0);
+    enemies_.boss->phase = 10;
+    player_.stock = 2;
+    result_.counter = 20;  // the prompt at full strength
+    result_.drawPanel(enemies_, player_);
+    const Extent box = extentOf(hudtest::readSurface(), 0, platform::kSurfaceHeight,
+                                [](uint32_t p) { return brightness(p) < 128; });
+    Extent wantBox;
+    wantBox.add(340, 280);
+    wantBox.add(939, 679);
+    EXPECT_EQ(box, wantBox) << "the box";
+
+    // The texts over black, where the box leaves black as it is.
+    const auto panel = drawPanel(10, 2, 20);
+    const struct {
+        const char* what;
+        const char* text;     // as written on the panel
+        const char* centred;  // the text whose width centres it
+        int size, y;
+        bool yellow;
+    } texts[] = {
+        {"title", "- Result -", "- Result -", 32, 380, false},
+        {"level line", "到達ステージは Lv10 です", "到達ステージは Lv%d です", 32, 480, false},
+        {"verdict", "PERFECT！", "PERFECT！", 32, 530, true},
+        {"prompt", "Zキーを押すとタイトルに戻ります", "Zキーを押すとタイトルに戻ります", 16, 630, false},
+    };
+    for (const auto& t : texts) {
+        // Rows a shifted text would still reach, and no other text of its
+        // colour does.
+        const int top = t.y - 20, bottom = t.y + t.size + 20;
+        const Extent shown = t.yellow ? extentOf(panel, top, bottom, isYellow) : extentOf(panel, top, bottom, isWhite);
+        ASSERT_EQ(platform::clearScreen(), 0);
+        platform::setDefaultFontSize(t.size);
+        const int x = 640 - platform::stringWidth(t.centred, -1) / 2;
+        platform::drawString(x, t.y, t.text, t.yellow ? platform::makeColour(255, 255, 0) : platform::makeColour(255, 255, 255), 0);
+        platform::setDefaultFontSize(16);
+        const auto alone = hudtest::readSurface();
+        const Extent want = t.yellow ? extentOf(alone, top, bottom, isYellow) : extentOf(alone, top, bottom, isWhite);
+        ASSERT_GE(want.right, want.left) << t.what << ": nothing drawn";
+        EXPECT_EQ(shown, want) << t.what;
+    }
 }
 
 TEST_F(ResultDraw, WithoutABossTheLevelIsZero) {

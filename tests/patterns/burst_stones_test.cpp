@@ -3,6 +3,7 @@
 // boss that are launched at the ship one per frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -269,6 +270,57 @@ TEST_F(BurstStonesTest, StonesAreLaunchedOldestFirstOnePerFrameNeverBeforeAgeThi
         ++fight.enemyShots->frame;
     }
     EXPECT_EQ(launched, stones.size());
+}
+
+// A bullet that the pattern turns flies its new way from the frame of the
+// turn on: a stone launched from rest and a moon turned in flight, each
+// followed for a few steps, head straight for where the ship was.
+TEST_F(BurstStonesTest, TurnedBulletsFlyAtTheShipFromTheTurnOn) {
+    const struct {
+        const char* what;
+        int kind;
+        int firstFrame;  // of the boss's list: 0 makes a moon, 1 none
+        bool dropStone;  // band 2 fires on the first frame
+        float shipX, shipY;  // where the ship stands for the turn
+        float speed;
+    } cases[] = {
+        {"stone", BulletKind::SparkSmall, 1, true, 200.0f, 900.0f, 6.0f},
+        {"moon", BulletKind::Moon, 0, false, 1200.0f, 100.0f, 5.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fight fight;
+        platform::seedRandom(7);
+        fight.enemyShots->frame = c.firstFrame;
+        if (c.dropStone) fight.fireBands({2});
+        else fight.silence();
+        fight.frame(patternStones);
+        fight.silence();
+        const std::vector<Bullet*> made = ofKind(fight, c.kind);
+        ASSERT_EQ(made.size(), 1u);
+        Bullet& bullet = *made.front();
+        fight.placeShip(c.shipX, c.shipY);
+
+        float fromX = 0.0f, fromY = 0.0f, before = 0.0f;
+        int frames = 0;
+        for (; frames < 150; ++frames) {
+            before = bullet.angle;
+            fromX = bullet.x;
+            fromY = bullet.y;
+            fight.frame(patternStones);
+            if (bullet.angle != before) break;
+        }
+        ASSERT_LT(frames, 150) << "never turned";
+        // A real turn, well away from the way it went before.
+        ASSERT_GT(std::fabs(std::remainder(bullet.angle - before, 1.0f)), 0.05f);
+        ASSERT_EQ(bullet.speed, c.speed);
+        // The frame of the turn moved it once; three more frames.
+        for (int i = 0; i < 3; ++i) fight.frame(patternStones);
+        const double dx = c.shipX - fromX, dy = c.shipY - fromY;
+        const double reach = 4.0 * c.speed / std::hypot(dx, dy);
+        EXPECT_NEAR(bullet.x, fromX + dx * reach, 0.01);
+        EXPECT_NEAR(bullet.y, fromY + dy * reach, 0.01);
+    }
 }
 
 }  // namespace
