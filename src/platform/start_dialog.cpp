@@ -194,26 +194,30 @@ int showStartDialog() {
     const int answer = effectiveAnswer();
     if (answer >= 0 && answer <= 2) return startWithChoice(answer);
     if (answer == kAnswerClose) return kResultClosed;
-    // A driver that shows nothing, asked for by name: nobody could answer,
-    // so start at full size.
-    if (detail::headlessVideo()) return startWithChoice(0);
     // No display: the dialog cannot be shown, and must not wait unseen for
     // an answer. Start-up goes on without a chosen size, and the kit's start
     // then fails with the reason.
     std::string error;
     if (!detail::startVideo(error)) return kResultStart;
-    if (detail::headlessVideo()) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return startWithChoice(0);
-    }
     int result = kResultStart;
     int choice = 0;
-    {
+    // A driver that shows nothing, asked for by name: nobody could answer,
+    // so start at full size.
+    if (!detail::headlessVideo()) {
         Dialog dialog;
         if (dialog.shown()) result = dialog.run(choice);
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return result == kResultStart ? startWithChoice(choice) : kResultClosed;
+    if (result != kResultStart) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return kResultClosed;
+    }
+    // The dialog's window is gone; its clicks and keys are not the game's.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_WINDOWEVENT, SDL_LASTEVENT);
+    // The video stays up into the game's window: started a second time, SDL's
+    // X11 video now and then misses the display.
+    detail::handVideoToKit();
+    return startWithChoice(choice);
 }
 
 }  // namespace platform

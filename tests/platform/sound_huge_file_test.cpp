@@ -12,6 +12,7 @@ namespace {
 
 using namespace soundtest;
 using platform::detail::decodeSoundPath;
+using platform::detail::kMaxDecodedSoundBytes;
 
 class SoundHugeFile : public ClockAudio {
 protected:
@@ -63,6 +64,9 @@ TEST_F(SoundHugeFile, SparseGigabyteFilesLoadInLittleMemoryOrAreRefused) {
         {"a song followed by 1.5 GB of nothing", song, 1500ull << 20, true},
         // Past twice the bound: refused before a byte is decoded.
         {"a song followed by 3 GB of nothing", song, 3ull << 30, false},
+        // The edge of that rule, to the byte.
+        {"a song and nothing up to twice the bound", song, 2 * kMaxDecodedSoundBytes, true},
+        {"a song and nothing up to twice the bound and a byte", song, 2 * kMaxDecodedSoundBytes + 1, false},
         // Its samples alone would pass the bound.
         {"a WAV claiming 1.2 GB of samples", wavHeader(1200000000u), 44 + 1200000000ull, false},
     };
