@@ -152,7 +152,9 @@ int64_t decoderAlone(const std::string& path) {
     MemoryFile file;
     {
         std::ifstream in(path, std::ios::binary);
-        file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        file.bytes.resize(static_cast<std::size_t>(fs::file_size(path)));
+        in.read(reinterpret_cast<char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+        if (!in) return -1;
     }
     mpg123_init();
     mpg123_handle* h = mpg123_new(nullptr, nullptr);

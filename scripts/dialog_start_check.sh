@@ -13,8 +13,9 @@
 #   --starts   how many starts (default 50)
 #   --display  the Xvfb display to make for the run (default :50)
 #   --busy     keep every core busy with stress-ng for the whole run
-#   --shots    save a picture of the dialog and of the game window of the
-#              first start into this folder
+#   --shots    save pictures of the screen into this folder for the first
+#              three starts (one per size): the dialog with the size chosen,
+#              and the game window a few seconds later
 #   --log      append each start's line to this file too
 #
 # The exit status is 0 when every start reached the game window and ended
@@ -127,20 +128,20 @@ for i in $(seq 1 "$starts"); do
   if [ -z "$dialog" ]; then
     outcome="no dialog"
   else
-    [ -n "$shots" ] && [ "$i" = 1 ] && { mkdir -p "$shots"; sleep 0.5; shoot "$shots/dialog.png"; }
     # A player looks before clicking; the pointer comes in from outside.
     sleep 0.3
     xdotool mousemove 0 0 sleep 0.1 \
-      mousemove --window "$dialog" "${radio_x[$choice]}" "${radio_y[$choice]}" sleep 0.1 click 1 sleep 0.2 \
-      mousemove --window "$dialog" "$button_x" "$button_y" sleep 0.1 click 1
+      mousemove --window "$dialog" "${radio_x[$choice]}" "${radio_y[$choice]}" sleep 0.1 click 1 sleep 0.2
+    [ -n "$shots" ] && [ "$i" -le 3 ] && { mkdir -p "$shots"; shoot "$shots/dialog-${sizes[$choice]}.png"; }
+    xdotool mousemove --window "$dialog" "$button_x" "$button_y" sleep 0.1 click 1
     window="$(wait_window 'ver1\.00$' 60)"
     if [ -z "$window" ]; then
       outcome="no game window"
     else
       size="$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')"
-      if [ -n "$shots" ] && [ "$i" = 1 ]; then
+      if [ -n "$shots" ] && [ "$i" -le 3 ]; then
         sleep 5
-        shoot "$shots/game.png"
+        shoot "$shots/game-${sizes[$choice]}.png"
       fi
       [ "$size" = "${sizes[$choice]}" ] || outcome="window $size, chose ${sizes[$choice]}"
     fi
