@@ -214,8 +214,9 @@ int showStartDialog() {
     // The dialog's window is gone; its clicks and keys are not the game's.
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_WINDOWEVENT, SDL_LASTEVENT);
-    // The video stays up into the game's window: started a second time, SDL's
-    // X11 video now and then misses the display.
+    // The video, and its connection to the display, stays up into the game's
+    // window: on a busy X server a new connection made just after the last
+    // one closed now and then fails, and the game would find no display.
     detail::handVideoToKit();
     return startWithChoice(choice);
 }
