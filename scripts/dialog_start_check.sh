@@ -137,6 +137,8 @@ for i in $(seq 1 "$starts"); do
     window="$(wait_window 'ver1\.00$' 60)"
     if [ -z "$window" ]; then
       outcome="no game window"
+      # Tell a lost click from a game that did not come up.
+      if xdotool search --onlyvisible --name '2nd$' >/dev/null 2>&1; then outcome="$outcome (the dialog still open)"; fi
     else
       size="$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')"
       if [ -n "$shots" ] && [ "$i" -le 3 ]; then
