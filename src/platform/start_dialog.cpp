@@ -204,8 +204,15 @@ int showStartDialog() {
     // A driver that shows nothing, asked for by name: nobody could answer,
     // so start at full size.
     if (!detail::headlessVideo()) {
-        Dialog dialog;
-        if (dialog.shown()) result = dialog.run(choice);
+        // A click that brings the dialog to the front also picks what it
+        // lands on, as in any dialog; SDL would drop a click that comes
+        // within moments of the focus.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        {
+            Dialog dialog;
+            if (dialog.shown()) result = dialog.run(choice);
+        }
+        SDL_ResetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
     }
     if (result != kResultStart) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
