@@ -49,8 +49,9 @@ bool isPlayableFormat(const WaveFormat& f) {
 
 namespace {
 
-// A real WAV file has a handful of chunks; a file of thousands is noise (a
-// sparse file of zeros reads as one empty chunk every eight bytes).
+// A real WAV file has a handful of chunks before its samples; a file of
+// thousands is noise (a sparse file of zeros reads as one empty chunk every
+// eight bytes). Chunks after the samples are not read at all.
 constexpr int kMaxWavChunks = 1024;
 
 bool readAt(SoundSource& source, uint64_t at, void* buffer, std::size_t bytes) {
@@ -78,7 +79,9 @@ std::shared_ptr<PcmData> decodeWav(SoundSource& source, uint64_t maxBytes) {
 
     uint64_t at = 12;
     int chunks = 0;
-    while (at + 8 <= riffEnd) {
+    // Once the format and the samples are found, the rest (tags, cue points,
+    // any number of them) is not needed.
+    while (at + 8 <= riffEnd && !(haveFormat && haveSamples)) {
         if (++chunks > kMaxWavChunks) return nullptr;
         uint8_t chunk[8];
         if (!readAt(source, at, chunk, sizeof chunk)) return nullptr;
@@ -158,6 +161,8 @@ uint64_t mp3FramesBound(uint64_t bytes) {
 // The most set aside on the file's word alone: about six minutes of 44.1 kHz
 // stereo.
 constexpr uint64_t kMaxReserveBytes = 64ull << 20;
+// A frame more than the decoder counted, for its rounding at the ends.
+constexpr uint64_t kDecoderSlackFrames = 1152;
 
 struct Mpg123Handle {
     mpg123_handle* h = nullptr;
@@ -210,15 +215,24 @@ std::shared_ptr<PcmData> decodeMp3(SoundSource& source, uint64_t maxBytes) {
     const uint64_t blockAlign = pcm->format.blockAlign;
     const uint64_t maxFrames = std::min<uint64_t>(maxBytes / blockAlign, static_cast<uint64_t>(INT32_MAX));
     const std::size_t limit = static_cast<std::size_t>(maxFrames * blockAlign);
+    // The most frames the bytes at hand can really make.
+    const uint64_t possibleFrames =
+        source.size() > 0 ? mp3FramesBound(static_cast<uint64_t>(source.size())) : maxFrames;
     // The length in the header is the file's own claim (or a guess from the
-    // file's size) and may be anything; reserve no more than the bytes at
-    // hand can really make, nor more than a long song, and let the buffer
-    // grow past that only as decoding proves it.
-    const off_t expected = mpg123_length(mh.h);
-    uint64_t reserveFrames = std::min<uint64_t>(expected > 0 ? static_cast<uint64_t>(expected) : 0,
-                                                std::min(maxFrames, kMaxReserveBytes / blockAlign));
-    if (source.size() > 0) {
-        reserveFrames = std::min(reserveFrames, mp3FramesBound(static_cast<uint64_t>(source.size())));
+    // file's size) and may be anything: reserve no more than the bytes at
+    // hand can make, nor more than a song of a few minutes, and let the
+    // buffer grow past that only as decoding proves it.
+    const off_t claimed = mpg123_length(mh.h);
+    uint64_t reserveFrames = std::min({claimed > 0 ? static_cast<uint64_t>(claimed) : 0,
+                                       kMaxReserveBytes / blockAlign, maxFrames, possibleFrames});
+    // A longer song would grow by doubling, copying its samples over and over
+    // and holding two copies at each step. The decoder's own count of the
+    // frames in the file (a quick pass over their headers) is its length.
+    if (claimed > 0 && static_cast<uint64_t>(claimed) > reserveFrames && mpg123_scan(mh.h) == MPG123_OK) {
+        const off_t counted = mpg123_length(mh.h);
+        if (counted > 0) {
+            reserveFrames = std::min({static_cast<uint64_t>(counted) + kDecoderSlackFrames, maxFrames, possibleFrames});
+        }
     }
     try {
         if (reserveFrames > 0) pcm->bytes.reserve(static_cast<std::size_t>(reserveFrames * blockAlign));
@@ -257,7 +271,7 @@ std::shared_ptr<PcmData> decodeMp3(SoundSource& source, uint64_t maxBytes) {
 std::shared_ptr<PcmData> decodeSoundFile(SoundSource& source, uint64_t maxBytes) {
     const int64_t size = source.size();
     if (size == 0) return nullptr;
-    if (size > 0 && static_cast<uint64_t>(size) / 2 > maxBytes) return nullptr;
+    if (size > 0 && maxBytes <= UINT64_MAX / 2 && static_cast<uint64_t>(size) > 2 * maxBytes) return nullptr;
     // A file that says it is RIFF is judged as such only: handing a broken
     // one to the MP3 decoder could turn noise into sound.
     uint8_t magic[4];

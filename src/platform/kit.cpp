@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 #include "platform/detail/core.h"
 #include "platform/detail/handle_table.h"
@@ -56,6 +57,13 @@ std::string& startError() {
     return error;
 }
 
+// True while the video system that the start-up dialog ran on waits for the
+// kit's start, which then goes on with it instead of starting its own.
+bool& videoHandedOver() {
+    static bool handedOver = false;
+    return handedOver;
+}
+
 // Video drivers that open no window anyone can see.
 bool isHeadlessDriver(const char* name) {
     return name && (strcasecmp(name, "offscreen") == 0 || strcasecmp(name, "dummy") == 0 ||
@@ -73,6 +81,33 @@ bool videoDriverAskedFor(const char* driver) {
         if (!end) end = at + std::strlen(at);
         if (static_cast<std::size_t>(end - at) == length && strncasecmp(at, driver, length) == 0) return true;
         at = *end ? end + 1 : end;
+    }
+    return false;
+}
+
+// A connection to a busy X server made just after another one closed (our
+// own, when SDL's video starts a second time in one process, or the last
+// game's) now and then fails its greeting, and SDL then goes on to a driver
+// that shows nothing; a new try a moment later gets through. So, with the
+// video ended, X11 gets a few more tries before we say that there is no
+// display, where the player named no driver and an X display is set. True
+// when X11 now runs.
+bool retryX11() {
+    const char* display = std::getenv("DISPLAY");
+    if (SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetHint(SDL_HINT_VIDEODRIVER) || !display || !*display) return false;
+    constexpr int kTries = 3;
+    constexpr Uint32 kPauseMs = 100;
+    for (int i = 0; i < kTries; ++i) {
+        if (i > 0) SDL_Delay(kPauseMs);
+        detail::installXErrorHandler();
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+        const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (!started) continue;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && strcasecmp(driver, "x11") == 0) return true;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
     }
     return false;
 }
@@ -201,7 +236,11 @@ int kitStart() {
     if (k.running) return 0;
     std::string& error = startError();
     error.clear();
-    if (!detail::startVideo(error)) {
+    // The dialog's video goes on into the game's window: SDL's X11 video,
+    // ended and started again in one process, now and then comes back
+    // without the display and falls on a driver that shows nothing.
+    const bool handedOver = std::exchange(videoHandedOver(), false) && SDL_WasInit(SDL_INIT_VIDEO);
+    if (!handedOver && !detail::startVideo(error)) {
         SDL_Quit();
         return -1;
     }
@@ -372,6 +411,10 @@ bool headlessVideo() {
     return isHeadlessDriver(driver);
 }
 
+void handVideoToKit() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) videoHandedOver() = true;
+}
+
 bool startVideo(std::string& error) {
     // Before SDL's video: SDL keeps the handler it finds and puts it back
     // when its video ends, which is when late errors are read.
@@ -384,10 +427,12 @@ bool startVideo(std::string& error) {
     // game would then run, or wait for an answer, where nobody can see it.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (isHeadlessDriver(driver) && !videoDriverAskedFor(driver)) {
-        error = std::string("no display found (only the ") + driver +
+        const std::string fallback = driver;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (retryX11()) return true;
+        error = "no display found (only the " + fallback +
                 " video driver, which shows no window, could start; name it in SDL_VIDEODRIVER to run without a "
                 "display)";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     return true;

@@ -69,7 +69,8 @@ void showMessageBox(const char* text, const char* caption);
 
 // The start-up dialog: three window sizes and a start button. Returns 1 when
 // the game is to start (and sets the window scale of the choice), 2 when the
-// dialog was closed (close box or Escape).
+// dialog was closed (close box or Escape). When the game is to start, the
+// display connection the dialog opened stays for kitStart to go on with.
 int showStartDialog();
 
 // Releases a handle of any kind (graph, picture in memory, font, sound,

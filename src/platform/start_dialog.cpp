@@ -194,26 +194,38 @@ int showStartDialog() {
     const int answer = effectiveAnswer();
     if (answer >= 0 && answer <= 2) return startWithChoice(answer);
     if (answer == kAnswerClose) return kResultClosed;
-    // A driver that shows nothing, asked for by name: nobody could answer,
-    // so start at full size.
-    if (detail::headlessVideo()) return startWithChoice(0);
     // No display: the dialog cannot be shown, and must not wait unseen for
     // an answer. Start-up goes on without a chosen size, and the kit's start
     // then fails with the reason.
     std::string error;
     if (!detail::startVideo(error)) return kResultStart;
-    if (detail::headlessVideo()) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return startWithChoice(0);
-    }
     int result = kResultStart;
     int choice = 0;
-    {
-        Dialog dialog;
-        if (dialog.shown()) result = dialog.run(choice);
+    // A driver that shows nothing, asked for by name: nobody could answer,
+    // so start at full size.
+    if (!detail::headlessVideo()) {
+        // A click that brings the dialog to the front also picks what it
+        // lands on, as in any dialog; SDL would drop a click that comes
+        // within moments of the focus.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        {
+            Dialog dialog;
+            if (dialog.shown()) result = dialog.run(choice);
+        }
+        SDL_ResetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return result == kResultStart ? startWithChoice(choice) : kResultClosed;
+    if (result != kResultStart) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return kResultClosed;
+    }
+    // The dialog's window is gone; its clicks and keys are not the game's.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_WINDOWEVENT, SDL_LASTEVENT);
+    // The video, and its connection to the display, stays up into the game's
+    // window: on a busy X server a new connection made just after the last
+    // one closed now and then fails, and the game would find no display.
+    detail::handVideoToKit();
+    return startWithChoice(choice);
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 // The kit's life, the window at its scales, the frame operations, the
 // console, the message box and the start-up dialog's answers.
+#include <SDL.h>
+
 #include <cstdlib>
 
 #include "graphics_test_support.h"
@@ -174,6 +176,30 @@ TEST(KitStartDialog, PresetAnswersChooseTheScale) {
     setWindowScale(0.25, -1);
     EXPECT_EQ(showStartDialog(), 1);
     EXPECT_DOUBLE_EQ(windowScaleX(), 1.0);
+}
+
+// SDL's X11 video ended and started again in one process now and then misses
+// the display, so the video the dialog ran on must go on into the game's
+// window. Headless the dialog shows nothing, but the hand-over is the same.
+TEST(KitStartDialog, TheKitStartGoesOnWithTheDialogsVideo) {
+    // From nothing running, as in a fresh process (an earlier dialog may
+    // have left its video to a kit start that never came).
+    SDL_Quit();
+    setStartDialogAnswer(-1);
+    unsetenv("GAME_DIALOG_ANSWER");
+    ASSERT_EQ(showStartDialog(), 1);
+    ASSERT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the dialog ended the video before the game's window";
+    // A window of that video outlives the kit's start only if the start did
+    // not end the video and start it again.
+    SDL_Window* before = SDL_CreateWindow("before", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(before, nullptr);
+    const Uint32 id = SDL_GetWindowID(before);
+    ASSERT_EQ(kitStart(), 0);
+    EXPECT_EQ(SDL_GetWindowFromID(id), before);
+    SDL_DestroyWindow(before);
+    EXPECT_EQ(kitEnd(), 0);
+    // The kit's end ends it: nothing is left running.
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
 TEST(KitStartDialog, EnvironmentAnswer) {

@@ -1,5 +1,6 @@
 // Songs far bigger than any song should be: decoded from the file as it is
 // read, never held whole, and refused when their sound would pass the bound.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@ namespace {
 
 using namespace soundtest;
 using platform::detail::decodeSoundPath;
+using platform::detail::kMaxDecodedSoundBytes;
 
 class SoundHugeFile : public ClockAudio {
 protected:
@@ -63,6 +65,9 @@ TEST_F(SoundHugeFile, SparseGigabyteFilesLoadInLittleMemoryOrAreRefused) {
         {"a song followed by 1.5 GB of nothing", song, 1500ull << 20, true},
         // Past twice the bound: refused before a byte is decoded.
         {"a song followed by 3 GB of nothing", song, 3ull << 30, false},
+        // The edge of that rule, to the byte.
+        {"a song and nothing up to twice the bound", song, 2 * kMaxDecodedSoundBytes, true},
+        {"a song and nothing up to twice the bound and a byte", song, 2 * kMaxDecodedSoundBytes + 1, false},
         // Its samples alone would pass the bound.
         {"a WAV claiming 1.2 GB of samples", wavHeader(1200000000u), 44 + 1200000000ull, false},
     };
@@ -99,6 +104,41 @@ TEST_F(SoundHugeFile, ASoundOneByteLongerThanTheBoundIsRefusedNotCut) {
         EXPECT_EQ(atBound->frames, whole->frames);
         EXPECT_EQ(atBound->bytes, whole->bytes);
     }
+}
+
+// A song of several minutes, longer than what is set aside on the file's word
+// alone: its samples are held once, not copied into ever bigger buffers that
+// for a moment hold them twice over.
+TEST_F(SoundHugeFile, ALongSongHoldsItsSamplesOnceNotTwice) {
+    // Ten seconds of 48 kHz stereo, the whole file joined 42 times: seven
+    // minutes, 81 MB of samples. Whole MP3 files joined end to end decode
+    // as one.
+    testsupport::Mp3Recipe recipe;
+    recipe.rate = 48000;
+    recipe.channels = 2;
+    const std::vector<uint8_t> clip =
+        testsupport::encodeMp3(recipe, testsupport::sineSamples(48000, 2, 10 * 48000, 440.0, 0.3));
+    ASSERT_FALSE(clip.empty());
+    constexpr int kClips = 42;
+    std::vector<uint8_t> song;
+    for (int i = 0; i < kClips; ++i) song.insert(song.end(), clip.begin(), clip.end());
+    const std::string clipPath = dir.write("clip.mp3", clip);
+    const std::string songPath = dir.write("song.mp3", song);
+    const auto one = decodeSoundPath(clipPath.c_str());
+    ASSERT_TRUE(one);
+    const uint64_t songBytes = static_cast<uint64_t>(kClips) * one->bytes.size();
+    ASSERT_GT(songBytes, 72ull << 20);  // past the 64 MiB set aside on the word of the file
+
+    // Room for the samples and a quarter more; two copies would not fit.
+    const int code = exitCodeWithin(static_cast<long>(songBytes + songBytes / 4), [&] {
+        const auto pcm = decodeSoundPath(songPath.c_str());
+        if (!pcm) return 1;
+        if (pcm->bytes.size() != songBytes) return 2;
+        // The first clip decodes as it does alone.
+        return std::equal(one->bytes.begin(), one->bytes.end(), pcm->bytes.begin()) ? 0 : 3;
+    });
+    ASSERT_NE(code, -1) << "the load crashed";
+    EXPECT_EQ(code, 0) << "1: refused (no room), 2: another length, 3: other samples, 98: threw";
 }
 
 }  // namespace

@@ -84,6 +84,78 @@ TEST_F(SoundLoad, WavWithExtraChunksAndAnOddPaddedChunkLoads) {
     EXPECT_EQ(view.format.samplesPerSecond, f.samplesPerSecond);
 }
 
+// However many chunks follow the samples (tags, cue points), they are never
+// read; before the samples a run of thousands is noise, as in a sparse file
+// of zeros, which reads as one empty chunk every eight bytes.
+TEST_F(SoundLoad, ChunksAfterTheSamplesAreNotCountedChunksBeforeThemAre) {
+    const std::vector<uint8_t> samples = sinePcm(16, 1, 8000, 100, 300.0, 0.5);
+    auto putDataChunk = [&](std::vector<uint8_t>& v) {
+        putTag(v, "data");
+        put32(v, static_cast<uint32_t>(samples.size()));
+        v.insert(v.end(), samples.begin(), samples.end());
+    };
+    auto putNotes = [](std::vector<uint8_t>& v, int count) {
+        for (int i = 0; i < count; ++i) {
+            putTag(v, "note");
+            put32(v, 2);
+            put16(v, static_cast<uint16_t>(i));
+        }
+    };
+    // The header and the format chunk; the RIFF size is set below.
+    std::vector<uint8_t> head;
+    putTag(head, "RIFF");
+    put32(head, 0);
+    putTag(head, "WAVE");
+    putTag(head, "fmt ");
+    put32(head, 16);
+    put16(head, 1);
+    put16(head, 1);
+    put32(head, 8000);
+    put32(head, 16000);
+    put16(head, 2);
+    put16(head, 16);
+    std::vector<uint8_t> dataChunk;
+    putDataChunk(dataChunk);
+    std::vector<uint8_t> notes;
+    putNotes(notes, 3000);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> front;
+        uint64_t zeros;  // a hole of zeros after the front
+        std::vector<uint8_t> back;
+        bool loads;
+    };
+    auto joined = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"3,000 chunks after the samples", joined(joined(head, dataChunk), notes), 0, {}, true},
+        {"3,000 chunks before the samples", joined(joined(head, notes), dataChunk), 0, {}, false},
+        {"16 MB of zeros before the samples", head, 16u << 20, dataChunk, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> front = c.front;
+        const uint32_t riff = static_cast<uint32_t>(front.size() + c.zeros + c.back.size() - 8);
+        std::memcpy(front.data() + 4, &riff, 4);
+        const std::string path = dir.write("many.wav", front);
+        std::filesystem::resize_file(path, front.size() + c.zeros);
+        std::ofstream(path, std::ios::binary | std::ios::app)
+            .write(reinterpret_cast<const char*>(c.back.data()), static_cast<std::streamsize>(c.back.size()));
+
+        const int soft = platform::loadSoftSound(path.c_str());
+        EXPECT_EQ(soft != -1, c.loads);
+        SoftSoundView view;
+        if (soft != -1 && platform::softSoundView(soft, &view)) {
+            EXPECT_EQ(view.frames, 100);
+            ASSERT_EQ(view.bytes, samples.size());
+            EXPECT_EQ(std::memcmp(view.data, samples.data(), samples.size()), 0);
+        }
+    }
+}
+
 // Each case breaks a good 16-bit mono WAV in one way.
 TEST_F(SoundLoad, BrokenOrForeignFilesGiveMinusOne) {
     const WaveFormat f = pcmFormat(16, 1, 22050);

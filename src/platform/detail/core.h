@@ -66,7 +66,13 @@ void seedRandomAtStart();
 bool headlessVideo();
 // Starts SDL's video subsystem. A driver without a visible window is taken
 // only when SDL_VIDEODRIVER names it; otherwise, as when no driver starts at
-// all, false with `error` saying that no display was found.
+// all, false with `error` saying that no display was found. Where the player
+// named no driver and an X display is set, X11 gets a few more tries before
+// that: a busy X server now and then fails a new connection's greeting.
 bool startVideo(std::string& error);
+// Leaves the running video system (started by the start-up dialog) to the
+// kit: the next kitStart goes on with it instead of starting its own, and
+// kitEnd ends it. Nothing when the video is not running.
+void handVideoToKit();
 
 }  // namespace platform::detail
