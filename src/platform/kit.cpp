@@ -114,6 +114,13 @@ bool retryX11() {
 
 int scaledSize(int size, double scale) { return std::max(1, static_cast<int>(std::lround(size * scale))); }
 
+// The surface the present keeps between frames for window formats that the
+// stretch cannot write directly.
+detail::PresentStretch& presentStretch() {
+    static detail::PresentStretch stretch;
+    return stretch;
+}
+
 void destroyWindow() {
     KitState& k = kit();
     if (k.backBuffer) SDL_DestroyTexture(k.backBuffer);
@@ -123,6 +130,7 @@ void destroyWindow() {
         detail::noteWindowClosing(k.window);
         SDL_DestroyWindow(k.window);
     }
+    presentStretch().release();
     k.backBuffer = nullptr;
     k.backSurface = nullptr;
     k.renderer = nullptr;
@@ -302,13 +310,6 @@ int setDrawTarget(int target) {
 }
 
 namespace {
-
-// The surface the present keeps between frames for window formats that the
-// stretch cannot write directly.
-detail::PresentStretch& presentStretch() {
-    static detail::PresentStretch stretch;
-    return stretch;
-}
 
 // The software renderer's present: the back buffer's surface into the
 // window's pixels, smoothly scaled where the window is another size.

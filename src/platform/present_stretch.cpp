@@ -18,7 +18,12 @@ bool sameColourBytes(const SDL_PixelFormat* back, const SDL_PixelFormat* window)
 
 }  // namespace
 
-PresentStretch::~PresentStretch() { SDL_FreeSurface(between_); }
+PresentStretch::~PresentStretch() { release(); }
+
+void PresentStretch::release() {
+    SDL_FreeSurface(between_);
+    between_ = nullptr;
+}
 
 int PresentStretch::show(SDL_Surface* back, SDL_Surface* window) {
     if (!back || !window) return -1;

@@ -23,6 +23,9 @@ public:
     // 0 on success, -1 when SDL refuses a step.
     int show(SDL_Surface* back, SDL_Surface* window);
 
+    // Lets the kept surface go with the window it was made for.
+    void release();
+
 private:
     SDL_Surface* between_ = nullptr;
 };
