@@ -141,32 +141,61 @@ void onRecord(pa_stream* stream, size_t, void* user) {
     }
 }
 
-// The time the monitor's frame 0 left the sink, from the blocks of one
-// driver's run. By the stream's frames: the monitor carries the sink's
-// frames at the sink's rate, so frame n left it n / rate after frame 0; a
-// block reaches us no sooner than its first frame has left the sink, and
-// both servers hand a monitor block on as soon as the sink has made it, so
-// the block that came soonest anchors the count. By the report: the median
-// over the blocks of what each block's timing said (PipeWire's own cycle
-// report, or the pulse server's record latency), with its spread.
+// When the monitor's frames left the sink, from the blocks of one driver's
+// run. By the stream's frames: the monitor carries the sink's frames at the
+// sink's rate, so frame n left it n / rate after frame 0; a block reaches us
+// no sooner than its first frame has left the sink, and both servers hand a
+// monitor block on as soon as the sink has made it, so the block that came
+// soonest anchors the count. A recorder that loses frames (a busy machine
+// can make the pulse server drop some when the graph's period grows) shifts
+// the count, so each block is anchored by the soonest among the blocks that
+// came within half a second of it, not by one for the whole run. By the
+// report: the median over the blocks of what each block's timing said
+// (PipeWire's own cycle report, or the pulse server's record latency), with
+// its spread.
 struct MonitorClock {
-    double byFrames = 0.0;
+    struct Anchor {
+        int64_t first;  // the block's first frame
+        double zero;    // when frame 0 left the sink, by the blocks near it
+    };
+    std::vector<Anchor> anchors;  // in the order of the frames
     double byReport = 0.0;
     double spreadMs = 0.0;  // between the quartiles of the reports
+
+    double framesTime(int64_t n) const {
+        if (anchors.empty()) return 0.0;
+        auto it = std::upper_bound(anchors.begin(), anchors.end(), n,
+                                   [](int64_t x, const Anchor& a) { return x < a.first; });
+        const Anchor& a = it == anchors.begin() ? *it : *(it - 1);
+        return a.zero + static_cast<double>(n) / kRecordRate;
+    }
 };
 
 MonitorClock fitClock(const std::vector<probe::Block>& blocks, double settled) {
     MonitorClock c;
     std::vector<double> reports;
-    c.byFrames = 1e300;
+    std::vector<const probe::Block*> used;
     for (const probe::Block& b : blocks) {
         // While the stream joins, the server may retune its graph and its
         // timing with it.
         if (b.arrived < settled) continue;
         reports.push_back(b.played - static_cast<double>(b.first) / kRecordRate);
-        c.byFrames = std::min(c.byFrames, b.arrived - static_cast<double>(b.first) / kRecordRate);
+        used.push_back(&b);
     }
     if (reports.empty()) return c;
+    // The blocks came in the order of their arrival.
+    size_t from = 0, to = 0;
+    for (const probe::Block* b : used) {
+        while (used[from]->arrived < b->arrived - 0.5) ++from;
+        while (to < used.size() && used[to]->arrived <= b->arrived + 0.5) ++to;
+        double zero = 1e300;
+        for (size_t k = from; k < to; ++k) {
+            zero = std::min(zero, used[k]->arrived - static_cast<double>(used[k]->first) / kRecordRate);
+        }
+        c.anchors.push_back({b->first, zero});
+    }
+    std::sort(c.anchors.begin(), c.anchors.end(),
+              [](const MonitorClock::Anchor& x, const MonitorClock::Anchor& y) { return x.first < y.first; });
     std::sort(reports.begin(), reports.end());
     c.byReport = reports[reports.size() / 2];
     c.spreadMs = (reports[reports.size() * 3 / 4] - reports[reports.size() / 4]) * 1000.0;
@@ -350,31 +379,33 @@ struct Heard {
 Heard heardIn(Recording& rec, const std::vector<CursorSample>& samples,
               const std::vector<probe::ReferenceClick>& reference, double start) {
     std::vector<int64_t> onsetFrames;
+    std::vector<bool> down;
     MonitorClock clock;
     {
         std::lock_guard<std::mutex> lock(rec.mutex);
         onsetFrames = rec.onsets;
+        down = rec.onsetDown;
         clock = fitClock(rec.blocks, start + kWarmUpSeconds);
     }
     Heard out;
     out.spreadMs = clock.spreadMs;
-    auto byFrames = [&](int64_t n) { return clock.byFrames + static_cast<double>(n) / kRecordRate; };
+    auto byFrames = [&](int64_t n) { return clock.framesTime(n); };
     auto byReport = [&](int64_t n) { return clock.byReport + static_cast<double>(n) / kRecordRate; };
-    std::vector<bool> taken(onsetFrames.size(), false);
-    // The reference clicks first: each is heard a little after its
-    // presentation (never before, never by a tenth of a second).
+    // The reference clicks, which begin downwards: each is the one heard
+    // nearest its presentation, within a fifth of a second (the song's
+    // clicks, beginning upwards, are never taken for them).
     for (const probe::ReferenceClick& r : reference) {
         if (r.presented - start < kWarmUpSeconds) continue;
         int best = -1;
         for (size_t i = 0; i < onsetFrames.size(); ++i) {
+            if (!down[i]) continue;
             const double lag = byFrames(onsetFrames[i]) - r.presented;
-            if (lag < -0.05 || lag > 0.1) continue;
+            if (std::fabs(lag) > 0.2) continue;
             if (best < 0 || std::fabs(lag) < std::fabs(byFrames(onsetFrames[best]) - r.presented)) {
                 best = static_cast<int>(i);
             }
         }
         if (best < 0) continue;
-        taken[static_cast<size_t>(best)] = true;
         out.reference.push_back({r.presented, (byFrames(onsetFrames[best]) - r.presented) * 1000.0,
                                  (byReport(onsetFrames[best]) - r.presented) * 1000.0, r.period});
     }
@@ -390,7 +421,7 @@ Heard heardIn(Recording& rec, const std::vector<CursorSample>& samples,
             double best = 1e9;
             int64_t bestFrame = 0;
             for (size_t k = 0; k < onsetFrames.size(); ++k) {
-                if (taken[k]) continue;
+                if (down[k]) continue;
                 const double t = byFrames(onsetFrames[k]);
                 if (std::fabs(t - passed) < std::fabs(best)) {
                     best = t - passed;

@@ -25,6 +25,7 @@ struct Recording {
     std::mutex mutex;
     std::vector<Block> blocks;
     std::vector<int64_t> onsets;  // frame indices of the clicks
+    std::vector<bool> onsetDown;  // whether each click began downwards
     int64_t recorded = 0;
     int64_t quietSince = -1;
     int lastPeriod = 0;  // frames of the latest block
@@ -35,6 +36,7 @@ struct Recording {
         std::lock_guard<std::mutex> lock(mutex);
         blocks.clear();
         onsets.clear();
+        onsetDown.clear();
         gaps = 0;
         pendingJump = 0;
     }
@@ -67,7 +69,10 @@ struct Recording {
             const int64_t n = recorded + i;
             if (std::fabs(x[i]) >= kClickLevel) {
                 // A click starts after at least 100 ms of quiet.
-                if (quietSince >= 0 && n - quietSince > kRecordRate / 10) onsets.push_back(n);
+                if (quietSince >= 0 && n - quietSince > kRecordRate / 10) {
+                    onsets.push_back(n);
+                    onsetDown.push_back(x[i] < 0.0f);
+                }
                 quietSince = -1;
             } else if (quietSince < 0) {
                 quietSince = n;
@@ -102,7 +107,9 @@ struct ReferenceClick {
 
 // The reference clicks come every half second of the monotonic clock, a
 // quarter second off the game's (which the probe starts on the half
-// second), so that the two never run into each other in the monitor.
+// second), so that the two never run into each other in the monitor; they
+// begin downwards where the game's begin upwards, so that a recording whose
+// timing slipped cannot take one for the other.
 constexpr double kReferenceEvery = 0.5;
 constexpr double kReferencePhase = 0.25;
 constexpr int kReferenceClickFrames = 96;

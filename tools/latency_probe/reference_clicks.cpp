@@ -72,7 +72,7 @@ void onProcess(void* user) {
                     m->clickDone = 0;
                 }
                 for (; k < frames && m->clickLeft > 0; ++k, --m->clickLeft, ++m->clickDone) {
-                    const float v = (m->clickDone / 12) % 2 == 0 ? kReferenceLevel : -kReferenceLevel;
+                    const float v = (m->clickDone / 12) % 2 == 0 ? -kReferenceLevel : kReferenceLevel;
                     out[2 * k] = v;
                     out[2 * k + 1] = v;
                 }
