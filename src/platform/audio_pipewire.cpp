@@ -63,27 +63,25 @@ double monotonicSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// What the graph still holds before the first frame we hand over in this
-// cycle is heard, in our frames, as of now: the delay to the device, the
-// buffers we queued earlier and the resampler's store, less the time since
-// the cycle began. The graph's own period comes on top (see onProcess).
-double heldBeforeOurs(const Connection& c) {
+// Reads the stream's report of the cycle now running; false without one.
+bool cycleTime(const Connection& c, PipeWireCycleTime* out) {
     pw_time t{};
-    if (pw_stream_get_time_n(c.stream, &t, sizeof t) < 0 || t.rate.denom == 0) return 0.0;
-    const double delaySeconds = static_cast<double>(t.delay) * t.rate.num / t.rate.denom;
-    double held = delaySeconds * c.rate + static_cast<double>(t.queued) + static_cast<double>(t.buffered);
-    if (t.now > 0) {
-        const double age = monotonicSeconds() - static_cast<double>(t.now) * 1e-9;
-        if (age > 0.0 && age < 1.0) held -= age * c.rate;
-    }
-    return std::max(0.0, held);
+    if (pw_stream_get_time_n(c.stream, &t, sizeof t) < 0 || t.rate.denom == 0) return false;
+    out->nowNs = t.now;
+    out->delay = t.delay;
+    out->rateNum = t.rate.num;
+    out->rateDenom = t.rate.denom;
+    out->queued = t.queued;
+    out->buffered = t.buffered;
+    return true;
 }
 
 void onProcess(void* user) {
     auto* c = static_cast<Connection*>(user);
     // Read before our buffer is queued, so that `queued` counts only what
     // lies ahead of it.
-    const double ahead = heldBeforeOurs(*c);
+    PipeWireCycleTime t;
+    const bool timed = cycleTime(*c, &t);
     pw_buffer* b = pw_stream_dequeue_buffer(c->stream);
     if (!b) return;
     spa_data& d = b->buffer->datas[0];
@@ -93,9 +91,9 @@ void onProcess(void* user) {
         if (b->requested > 0) frames = std::min<uint32_t>(frames, static_cast<uint32_t>(b->requested));
         auto* out = static_cast<float*>(d.data);
         std::memset(out, 0, static_cast<std::size_t>(frames) * kStride);
-        // What this cycle makes, the driver plays from the start of the
-        // next: one period of the graph lies between, besides these frames.
-        c->mixer->render(out, static_cast<int>(frames), ahead + 2.0 * frames);
+        const double held =
+            timed ? pipeWireHeldFrames(t, c->rate, static_cast<int>(frames), monotonicSeconds()) : -1.0;
+        c->mixer->render(out, static_cast<int>(frames), held);
         c->lastPeriod.store(static_cast<int>(frames), std::memory_order_relaxed);
     }
     d.chunk->offset = 0;
@@ -165,6 +163,35 @@ bool connectStream(Connection& c) {
 }
 
 }  // namespace
+
+// Our stream is a follower in the graph: the graph runs it before the node
+// that drives the cycle (the sink), and the sink, running last, takes what we
+// made in this cycle at the end of this same cycle. A sound card's sink puts
+// it behind what it already buffers, and says how much that is as the
+// report's delay; a sink without a card (a null sink) buffers nothing and
+// says 0. So our first frame of the cycle is heard after the delay, our own
+// queued buffers and the resampler's store, counted from the cycle's start,
+// and no graph period lies in between.
+//
+// A recorder of the sink's monitor is a follower too, so in each cycle it
+// reads what the sink wrote at the end of the cycle before: the monitor hears
+// everything one cycle late. A cursor checked against the monitor alone would
+// seem one period early; the latency probe measures that lag instead of
+// building it into the cursor.
+double pipeWireHeldFrames(const PipeWireCycleTime& t, int rate, int frames, double nowSeconds) {
+    double held = static_cast<double>(frames) + static_cast<double>(t.queued) + static_cast<double>(t.buffered);
+    if (t.rateDenom != 0) {
+        const double delaySeconds = static_cast<double>(t.delay) * t.rateNum / t.rateDenom;
+        held += delaySeconds * rate;
+    }
+    if (t.nowNs > 0) {
+        // The process step runs a little after the cycle began; the listener
+        // has moved on by that much.
+        const double age = nowSeconds - static_cast<double>(t.nowNs) * 1e-9;
+        if (age > 0.0 && age < 1.0) held -= age * rate;
+    }
+    return std::max(0.0, held);
+}
 
 PipeWireOutput::PipeWireOutput() = default;
 

@@ -25,10 +25,15 @@ using platform::detail::VoiceRef;
 
 constexpr int kRate = 48000;
 
-// The graph's period drops from 1024 to 256 frames mid-song, and its delay
-// with it, then grows again: each cycle's figure is followed at once, and
-// the cursor never steps back when the graph suddenly holds more.
-TEST(DeviceHeld, TheCursorFollowsEachCyclesFigureAndNeverStepsBack) {
+// Our PipeWire stream in a graph driven by a sound card's sink: in each cycle
+// the stream makes one period, which the sink puts behind what the card still
+// buffers (the report's delay), behind our own queued frames and the
+// resampler's store. The listener hears the cycle's first frame that long
+// after the cycle began, not a graph period later. The period drops from 1024
+// to 256 frames mid-song, the card's buffer with it, then grows to 2048: each
+// cycle's figure is followed, and the cursor never steps back when the graph
+// suddenly holds more.
+TEST(DeviceHeld, TheCursorIsWhatEachCycleReportSaysAndNeverStepsBack) {
     Mixer mixer;
     double seconds = 10.0;
     mixer.setTimeSource([&] { return seconds; });
@@ -43,36 +48,53 @@ TEST(DeviceHeld, TheCursorFollowsEachCyclesFigureAndNeverStepsBack) {
     };
     struct Stage {
         int period;
-        double delay;  // what the graph holds ahead of each period
+        int cardHeld;  // what the card buffers when a cycle begins
+        int queued;    // our frames the sink has not yet taken
+        int buffered;  // the resampler's store
         int cycles;
     };
-    const Stage stages[] = {{1024, 1536, 20}, {256, 384, 40}, {2048, 3072, 10}};
+    const Stage stages[] = {{1024, 1536, 0, 24, 20}, {256, 384, 256, 0, 40}, {2048, 3072, 0, 24, 10}};
+    // The process step runs a little after the cycle began.
+    const double wakeUp = 0.0004;
     std::vector<float> out(2 * 2048);
     int64_t rendered = 0;
     int64_t last = 0;
     for (const Stage& st : stages) {
         SCOPED_TRACE(st.period);
         for (int c = 0; c < st.cycles; ++c) {
-            mixer.render(out.data(), st.period, st.delay + st.period);
+            const double cycleStart = seconds;
+            platform::detail::PipeWireCycleTime t;
+            t.nowNs = static_cast<int64_t>(cycleStart * 1e9);
+            t.rateNum = 1;
+            t.rateDenom = kRate;
+            t.delay = st.cardHeld;
+            t.queued = static_cast<uint64_t>(st.queued);
+            t.buffered = static_cast<uint64_t>(st.buffered);
+            seconds += wakeUp;
+            const int64_t before = rendered;
+            mixer.render(out.data(), st.period, platform::detail::pipeWireHeldFrames(t, kRate, st.period, seconds));
             rendered += st.period;
-            const int64_t expected = std::max<int64_t>(0, rendered - static_cast<int64_t>(st.delay + st.period));
-            const int64_t now = heard();
-            ASSERT_GE(now, last);
-            // After the first cycle of a stage the figure is the graph's own
-            // (a grown one is held at the old cursor until it catches up).
-            if (c > 0 && st.period <= 1024) {
-                EXPECT_EQ(now, expected) << c;
+            // What the listener hears at a moment of this cycle.
+            auto listener = [&] {
+                const double since = (seconds - cycleStart) * kRate;
+                return std::max<int64_t>(0, static_cast<int64_t>(static_cast<double>(
+                                                before - st.cardHeld - st.queued - st.buffered) + since + 1e-6));
+            };
+            for (int look = 0; look < 2; ++look) {
+                const int64_t now = heard();
+                ASSERT_GE(now, last);
+                // A grown figure holds the cursor where it was until the
+                // listener catches up, within two cycles.
+                if (c >= 2) {
+                    EXPECT_NEAR(now, listener(), 1) << c;
+                }
+                last = now;
+                // Halfway through the period the listener has moved on.
+                seconds += (st.period / 2.0 - (look == 0 ? wakeUp * kRate : 0.0)) / kRate;
             }
-            last = now;
-            // Halfway through the period the listener has moved half of it on.
-            seconds += st.period / 2.0 / kRate;
-            ASSERT_GE(heard(), last);
-            last = heard();
-            seconds += st.period / 2.0 / kRate;
         }
     }
-    // The grown figure has caught up: the last period has been heard.
-    EXPECT_EQ(heard(), rendered - 3072);
+    EXPECT_NEAR(heard(), rendered - 3072 - 24, 1);
 }
 
 // A device that never takes anything, and one that stops mid-song (its

@@ -13,6 +13,17 @@
 // latency, as its null sink renders ahead of its clock. Every driver named is
 // measured in turn, each through a fresh start of the kit.
 //
+// On PipeWire the monitor itself is late: its recorder runs in the graph
+// before the sink, so each cycle it reads what the sink took the cycle
+// before. The probe measures that lag rather than assuming it: a plain
+// PipeWire stream of its own plays a click every 500 ms, a quarter second off
+// the song's, each placed by nothing but that stream's own time report; how
+// long after its presentation the monitor has each one is the monitor's lag,
+// taken off the game's leads (per click, from the reference clicks either
+// side of it). It prints the lag it found, the lead as the monitor has it
+// (uncorrected) and the corrected lead, per device period when the graph's
+// period changed during the run.
+//
 //   latency_probe [--seconds N] [--native] [driver ...]
 //
 // The driver "default" (the first measured when none is named) lets the game
@@ -130,32 +141,61 @@ void onRecord(pa_stream* stream, size_t, void* user) {
     }
 }
 
-// The time the monitor's frame 0 left the sink, from the blocks of one
-// driver's run. By the stream's frames: the monitor carries the sink's
-// frames at the sink's rate, so frame n left it n / rate after frame 0; a
-// block reaches us no sooner than its first frame has left the sink, and
-// both servers hand a monitor block on as soon as the sink has made it, so
-// the block that came soonest anchors the count. By the report: the median
-// over the blocks of what each block's timing said (PipeWire's own cycle
-// report, or the pulse server's record latency), with its spread.
+// When the monitor's frames left the sink, from the blocks of one driver's
+// run. By the stream's frames: the monitor carries the sink's frames at the
+// sink's rate, so frame n left it n / rate after frame 0; a block reaches us
+// no sooner than its first frame has left the sink, and both servers hand a
+// monitor block on as soon as the sink has made it, so the block that came
+// soonest anchors the count. A recorder that loses frames (a busy machine
+// can make the pulse server drop some when the graph's period grows) shifts
+// the count, so each block is anchored by the soonest among the blocks that
+// came within half a second of it, not by one for the whole run. By the
+// report: the median over the blocks of what each block's timing said
+// (PipeWire's own cycle report, or the pulse server's record latency), with
+// its spread.
 struct MonitorClock {
-    double byFrames = 0.0;
+    struct Anchor {
+        int64_t first;  // the block's first frame
+        double zero;    // when frame 0 left the sink, by the blocks near it
+    };
+    std::vector<Anchor> anchors;  // in the order of the frames
     double byReport = 0.0;
     double spreadMs = 0.0;  // between the quartiles of the reports
+
+    double framesTime(int64_t n) const {
+        if (anchors.empty()) return 0.0;
+        auto it = std::upper_bound(anchors.begin(), anchors.end(), n,
+                                   [](int64_t x, const Anchor& a) { return x < a.first; });
+        const Anchor& a = it == anchors.begin() ? *it : *(it - 1);
+        return a.zero + static_cast<double>(n) / kRecordRate;
+    }
 };
 
 MonitorClock fitClock(const std::vector<probe::Block>& blocks, double settled) {
     MonitorClock c;
     std::vector<double> reports;
-    c.byFrames = 1e300;
+    std::vector<const probe::Block*> used;
     for (const probe::Block& b : blocks) {
         // While the stream joins, the server may retune its graph and its
         // timing with it.
         if (b.arrived < settled) continue;
         reports.push_back(b.played - static_cast<double>(b.first) / kRecordRate);
-        c.byFrames = std::min(c.byFrames, b.arrived - static_cast<double>(b.first) / kRecordRate);
+        used.push_back(&b);
     }
     if (reports.empty()) return c;
+    // The blocks came in the order of their arrival.
+    size_t from = 0, to = 0;
+    for (const probe::Block* b : used) {
+        while (used[from]->arrived < b->arrived - 0.5) ++from;
+        while (to < used.size() && used[to]->arrived <= b->arrived + 0.5) ++to;
+        double zero = 1e300;
+        for (size_t k = from; k < to; ++k) {
+            zero = std::min(zero, used[k]->arrived - static_cast<double>(used[k]->first) / kRecordRate);
+        }
+        c.anchors.push_back({b->first, zero});
+    }
+    std::sort(c.anchors.begin(), c.anchors.end(),
+              [](const MonitorClock::Anchor& x, const MonitorClock::Anchor& y) { return x.first < y.first; });
     std::sort(reports.begin(), reports.end());
     c.byReport = reports[reports.size() / 2];
     c.spreadMs = (reports[reports.size() * 3 / 4] - reports[reports.size() / 4]) * 1000.0;
@@ -280,37 +320,95 @@ struct CursorSample {
     double time;
     int64_t frame;  // unwrapped over the loop's rounds
     double serverMs;
+    int period;  // the game's device period then
 };
 
-void printFigures(const char* what, std::vector<double> v) {
-    if (v.empty()) {
-        std::printf("    %-30s no click matched\n", what);
-        return;
-    }
+struct Stats {
+    size_t count = 0;
+    double mean = 0.0, min = 0.0, median = 0.0, max = 0.0;
+};
+
+Stats statsOf(std::vector<double> v) {
+    Stats s;
+    if (v.empty()) return s;
     std::sort(v.begin(), v.end());
     double sum = 0.0;
     for (double x : v) sum += x;
-    std::printf("    %-30s %6.1f ms (min %.1f, median %.1f, max %.1f; %zu clicks)\n", what, sum / v.size(), v.front(),
-                v[v.size() / 2], v.back(), v.size());
+    s.count = v.size();
+    s.mean = sum / static_cast<double>(v.size());
+    s.min = v.front();
+    s.median = v[v.size() / 2];
+    s.max = v.back();
+    return s;
 }
 
-// Leads of the cursor over one recording of the monitor: per click, the
-// moment the recording heard it less the moment the cursor passed it.
-struct Leads {
-    std::vector<double> byFrames, withoutServer, byReport, reportWithoutServer;
+void printFigures(const char* what, const std::vector<double>& v) {
+    const Stats s = statsOf(v);
+    if (s.count == 0) {
+        std::printf("    %-34s no click matched\n", what);
+        return;
+    }
+    std::printf("    %-34s %6.2f ms (min %.2f, median %.2f, max %.2f; %zu clicks)\n", what, s.mean, s.min, s.median,
+                s.max, s.count);
+}
+
+// One click of the game's song as one recording heard it: when the cursor
+// passed it, and the lead by each timing of the recording (the moment the
+// recording heard it less the moment the cursor passed it).
+struct GameClick {
+    double passed;
+    double byFrames, byReport;
+    double serverMs;
+    int period;
+};
+
+// One click of the reference stream as one recording heard it: how long
+// after its presentation, by each timing of the recording.
+struct ReferenceLag {
+    double presented;
+    double byFrames, byReport;
+    int period;
+};
+
+struct Heard {
+    std::vector<GameClick> game;
+    std::vector<ReferenceLag> reference;
     double spreadMs = 0.0;
 };
 
-Leads leadsOver(Recording& rec, const std::vector<CursorSample>& samples, double start) {
+Heard heardIn(Recording& rec, const std::vector<CursorSample>& samples,
+              const std::vector<probe::ReferenceClick>& reference, double start) {
     std::vector<int64_t> onsetFrames;
+    std::vector<bool> down;
     MonitorClock clock;
     {
         std::lock_guard<std::mutex> lock(rec.mutex);
         onsetFrames = rec.onsets;
+        down = rec.onsetDown;
         clock = fitClock(rec.blocks, start + kWarmUpSeconds);
     }
-    Leads out;
+    Heard out;
     out.spreadMs = clock.spreadMs;
+    auto byFrames = [&](int64_t n) { return clock.framesTime(n); };
+    auto byReport = [&](int64_t n) { return clock.byReport + static_cast<double>(n) / kRecordRate; };
+    // The reference clicks, which begin downwards: each is the one heard
+    // nearest its presentation, within a fifth of a second (the song's
+    // clicks, beginning upwards, are never taken for them).
+    for (const probe::ReferenceClick& r : reference) {
+        if (r.presented - start < kWarmUpSeconds) continue;
+        int best = -1;
+        for (size_t i = 0; i < onsetFrames.size(); ++i) {
+            if (!down[i]) continue;
+            const double lag = byFrames(onsetFrames[i]) - r.presented;
+            if (std::fabs(lag) > 0.2) continue;
+            if (best < 0 || std::fabs(lag) < std::fabs(byFrames(onsetFrames[best]) - r.presented)) {
+                best = static_cast<int>(i);
+            }
+        }
+        if (best < 0) continue;
+        out.reference.push_back({r.presented, (byFrames(onsetFrames[best]) - r.presented) * 1000.0,
+                                 (byReport(onsetFrames[best]) - r.presented) * 1000.0, r.period});
+    }
     // The cursor passes click k between two readings; the time it did so is
     // taken from the later reading, less the frames it had gone past.
     for (size_t i = 1; i < samples.size(); ++i) {
@@ -322,26 +420,89 @@ Leads leadsOver(Recording& rec, const std::vector<CursorSample>& samples, double
             const double passed = b.time - static_cast<double>(b.frame - c) / kSongRate;
             double best = 1e9;
             int64_t bestFrame = 0;
-            for (int64_t n : onsetFrames) {
-                const double t = clock.byFrames + static_cast<double>(n) / kRecordRate;
+            for (size_t k = 0; k < onsetFrames.size(); ++k) {
+                if (down[k]) continue;
+                const double t = byFrames(onsetFrames[k]);
                 if (std::fabs(t - passed) < std::fabs(best)) {
                     best = t - passed;
-                    bestFrame = n;
+                    bestFrame = onsetFrames[k];
                 }
             }
             if (std::fabs(best) > 0.2) continue;  // no click heard near it
-            out.byFrames.push_back(best * 1000.0);
-            out.withoutServer.push_back(best * 1000.0 + b.serverMs);
-            const double byReport = (clock.byReport + static_cast<double>(bestFrame) / kRecordRate - passed) * 1000.0;
-            out.byReport.push_back(byReport);
-            out.reportWithoutServer.push_back(byReport + b.serverMs);
+            out.game.push_back({passed, best * 1000.0, (byReport(bestFrame) - passed) * 1000.0, b.serverMs, b.period});
         }
     }
     return out;
 }
 
-void measureDriver(Server& server, probe::NativeMonitor* native, Recording* nativeRec, const std::string& driver,
-                   double seconds) {
+// The lead of each game click less the monitor's lag found at that moment:
+// the mean of the reference clicks just before and just after it. Where the
+// two disagree by more than a millisecond the graph's period changed between
+// them, and the click is set aside rather than corrected by a guess.
+struct Corrected {
+    std::vector<double> uncorrected, corrected, lag;
+    int setAside = 0;
+};
+
+Corrected correct(const Heard& h, bool framesCount, int period) {
+    Corrected out;
+    for (const ReferenceLag& r : h.reference) {
+        if (period == 0 || r.period == period) out.lag.push_back(framesCount ? r.byFrames : r.byReport);
+    }
+    for (const GameClick& g : h.game) {
+        if (period != 0 && g.period != period) continue;
+        const double lead = framesCount ? g.byFrames : g.byReport;
+        out.uncorrected.push_back(lead);
+        const ReferenceLag* before = nullptr;
+        const ReferenceLag* after = nullptr;
+        for (const ReferenceLag& r : h.reference) {
+            if (r.presented <= g.passed && g.passed - r.presented < 0.6) before = &r;
+            if (r.presented > g.passed && r.presented - g.passed < 0.6 && !after) after = &r;
+        }
+        auto lagOf = [&](const ReferenceLag* r) { return framesCount ? r->byFrames : r->byReport; };
+        if (!before && !after) continue;
+        double lag = 0.0;
+        if (before && after) {
+            if (std::fabs(lagOf(before) - lagOf(after)) > 1.0) {
+                ++out.setAside;
+                continue;
+            }
+            lag = (lagOf(before) + lagOf(after)) / 2.0;
+        } else {
+            lag = lagOf(before ? before : after);
+        }
+        out.corrected.push_back(lead - lag);
+    }
+    return out;
+}
+
+// Prints one recording's figures: the monitor's lag behind the reference
+// stream, the game's lead as the recording has it (uncorrected) and less
+// that lag (corrected), overall and, when the graph's period changed during
+// the run, per period.
+void printRecording(const Heard& h, bool framesCount, bool withReference, const std::vector<int>& periods) {
+    if (!withReference) {
+        std::vector<double> lead;
+        for (const GameClick& g : h.game) lead.push_back(framesCount ? g.byFrames : g.byReport);
+        printFigures("lead of the cursor:", lead);
+        return;
+    }
+    std::vector<int> each = {0};
+    if (periods.size() > 1) each.insert(each.end(), periods.begin(), periods.end());
+    for (int period : each) {
+        const Corrected c = correct(h, framesCount, period);
+        if (period != 0) std::printf("    at a device period of %d frames:\n", period);
+        printFigures("monitor's lag (calibration):", c.lag);
+        printFigures("lead of the cursor, uncorrected:", c.uncorrected);
+        printFigures("lead of the cursor, corrected:", c.corrected);
+        if (c.setAside > 0) {
+            std::printf("    set aside, the monitor's lag changing around them: %d clicks\n", c.setAside);
+        }
+    }
+}
+
+void measureDriver(Server& server, probe::NativeMonitor* native, Recording* nativeRec,
+                   probe::ReferenceClicks* reference, const std::string& driver, double seconds) {
     // "default" leaves the choice to the game, as a player who names none.
     const bool byGame = driver == "default";
     if (byGame) unsetenv("SDL_AUDIODRIVER");
@@ -361,23 +522,32 @@ void measureDriver(Server& server, probe::NativeMonitor* native, Recording* nati
     const int song = makeClickSong();
     server.recording.clear();
     if (nativeRec) nativeRec->clear();
+    if (reference) reference->clear();
+    // The song starts on the half second of the monotonic clock, so that its
+    // clicks are heard well away from the reference clicks (a quarter second
+    // off).
+    {
+        const double t = nowSeconds();
+        const double wait = probe::kReferenceEvery - std::fmod(t, probe::kReferenceEvery);
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
     platform::playSound(song, platform::PlayMode::Loop, true);
     const double start = nowSeconds();
     std::vector<CursorSample> samples;
     const int64_t loopFrames = static_cast<int64_t>(kClickEvery) * kSongClicks;
     int64_t rounds = 0, last = 0;
-    int periodMin = 1 << 30, periodMax = 0;
+    std::vector<int> periods;
     int stepsBack = 0;
     while (nowSeconds() - start < seconds) {
         const int64_t at = platform::soundPlayCursorBytes(song) / 4;
         if (at + loopFrames / 2 < last) ++rounds;  // the loop started again
         else if (at < last) ++stepsBack;
         last = at;
-        samples.push_back({nowSeconds(), rounds * loopFrames + at, platform::soundServerLatencyMs()});
-        if (nowSeconds() - start >= kWarmUpSeconds) {
-            const int period = platform::soundDevicePeriodFrames();
-            periodMin = std::min(periodMin, period);
-            periodMax = std::max(periodMax, period);
+        const int period = platform::soundDevicePeriodFrames();
+        samples.push_back({nowSeconds(), rounds * loopFrames + at, platform::soundServerLatencyMs(), period});
+        if (nowSeconds() - start >= kWarmUpSeconds && period > 0 &&
+            std::find(periods.begin(), periods.end(), period) == periods.end()) {
+            periods.push_back(period);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -394,9 +564,11 @@ void measureDriver(Server& server, probe::NativeMonitor* native, Recording* nati
         serverSum += c.serverMs;
         ++serverCount;
     }
-    const Leads pulse = leadsOver(server.recording, samples, start);
-    std::printf("%s (rate %d Hz; device period %d", opened.c_str(), platform::soundMixRate(), periodMax);
-    if (periodMin != periodMax) std::printf(" (from %d)", periodMin);
+    const std::vector<probe::ReferenceClick> refs = reference ? reference->clicks() : std::vector<probe::ReferenceClick>{};
+    const bool withReference = reference != nullptr;
+    const Heard pulse = heardIn(server.recording, samples, refs, start);
+    std::printf("%s (rate %d Hz; device period", opened.c_str(), platform::soundMixRate());
+    for (int p : periods) std::printf(" %d", p);
     std::printf(" frames; record blocks of %d frames):\n", server.recording.lastPeriod);
     // Each server's monitor is timed the way it can be trusted: PipeWire's
     // pulse server answers the record latency badly (the native recording
@@ -405,23 +577,25 @@ void measureDriver(Server& server, probe::NativeMonitor* native, Recording* nati
     // at once, so there the frames run early and its own record latency,
     // which knows that, counts.
     const bool framesCount = server.onPipeWire;
-    printFigures("lead of the cursor:", framesCount ? pulse.byFrames : pulse.byReport);
-    printFigures("without the server's share:", framesCount ? pulse.withoutServer : pulse.reportWithoutServer);
-    if (framesCount) {
-        std::printf("    by the server's record latency (spread %.2f ms), not trusted here:\n", pulse.spreadMs);
-        printFigures("", pulse.byReport);
-    } else {
-        std::printf("    by the stream's frames, not trusted here (record latency spread %.2f ms):\n", pulse.spreadMs);
-        printFigures("", pulse.byFrames);
+    std::printf("  the monitor through the pulse server, timed by %s:\n",
+                framesCount ? "the stream's frames" : "the server's record latency");
+    printRecording(pulse, framesCount, withReference, periods);
+    {
+        std::vector<double> without;
+        for (const GameClick& g : pulse.game) without.push_back((framesCount ? g.byFrames : g.byReport) + g.serverMs);
+        printFigures("uncorrected, less the server's share:", without);
     }
+    std::printf("  the same, timed by %s, not trusted here (record latency spread %.2f ms):\n",
+                framesCount ? "the server's record latency" : "the stream's frames", pulse.spreadMs);
+    printRecording(pulse, !framesCount, withReference, {});
     if (native && nativeRec) {
-        const Leads own = leadsOver(*nativeRec, samples, start);
-        std::printf("    PipeWire's own recording (blocks of %d frames), by its cycle reports (spread %.2f ms):\n",
-                    nativeRec->lastPeriod, own.spreadMs);
-        printFigures("lead of the cursor:", own.byReport);
-        printFigures("by its frames:", own.byFrames);
+        const Heard own = heardIn(*nativeRec, samples, refs, start);
+        std::printf("  PipeWire's own recording of the monitor (blocks of %d frames, %d gaps), by its cycle reports "
+                    "(spread %.2f ms):\n",
+                    nativeRec->lastPeriod, nativeRec->gaps, own.spreadMs);
+        printRecording(own, false, withReference, periods);
     }
-    std::printf("    server's share held back:  %.1f ms on average; the cursor stepped back %d times; kitEnd took %.0f ms\n",
+    std::printf("  server's share held back: %.1f ms on average; the cursor stepped back %d times; kitEnd took %.0f ms\n",
                 serverCount ? serverSum / serverCount : 0.0, stepsBack, endMs);
 }
 
@@ -460,9 +634,21 @@ int main(int argc, char** argv) {
         std::printf("PipeWire's own capture of %s.monitor could not start\n", server.sink.c_str());
         withNative = false;
     }
-    for (const std::string& d : drivers) {
-        measureDriver(server, withNative ? &native : nullptr, withNative ? &nativeRecording : nullptr, d, seconds);
+    // On PipeWire the monitor lags what the sink presents by a graph cycle;
+    // a plain stream of our own measures that lag for every run.
+    probe::ReferenceClicks reference;
+    bool withReference = false;
+    if (server.onPipeWire) {
+        withReference = reference.start(server.sink, kGamePeriodFrames);
+        if (!withReference) std::printf("the reference stream could not start: figures uncorrected\n");
+    } else {
+        std::printf("no PipeWire here: no reference stream, the figures are uncorrected\n");
     }
+    for (const std::string& d : drivers) {
+        measureDriver(server, withNative ? &native : nullptr, withNative ? &nativeRecording : nullptr,
+                      withReference ? &reference : nullptr, d, seconds);
+    }
+    reference.stop();
     native.stop();
     closeServer(server);
     return 0;

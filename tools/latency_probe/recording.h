@@ -25,14 +25,20 @@ struct Recording {
     std::mutex mutex;
     std::vector<Block> blocks;
     std::vector<int64_t> onsets;  // frame indices of the clicks
+    std::vector<bool> onsetDown;  // whether each click began downwards
     int64_t recorded = 0;
     int64_t quietSince = -1;
     int lastPeriod = 0;  // frames of the latest block
+    int gaps = 0;        // blocks that did not follow on from the one before
+    int64_t pendingJump = 0;  // a jump of the recorder's clock not yet confirmed
 
     void clear() {
         std::lock_guard<std::mutex> lock(mutex);
         blocks.clear();
         onsets.clear();
+        onsetDown.clear();
+        gaps = 0;
+        pendingJump = 0;
     }
 
     // `x` null stands for a hole of silence. `at`, when not negative, is the
@@ -41,8 +47,21 @@ struct Recording {
     void add(const float* x, int64_t frames, double arrived, double played, int64_t at = -1) {
         std::lock_guard<std::mutex> lock(mutex);
         if (at >= 0) {
-            if (at != recorded) quietSince = -1;  // a gap: no click starts at its edge
-            recorded = at;
+            const int64_t jump = at - recorded;
+            if (jump == 0) {
+                pendingJump = 0;
+            } else if (jump != pendingJump && jump >= -frames && jump <= frames) {
+                // A report a block off, once, is the report running late or
+                // early (at a small period the recorder's cycle can read the
+                // next cycle's position): the frames follow on. Only a jump
+                // that the next block confirms is a gap.
+                pendingJump = jump;
+            } else {
+                quietSince = -1;  // a gap: no click starts at its edge
+                ++gaps;
+                recorded = at;
+                pendingJump = 0;
+            }
         }
         blocks.push_back({recorded, frames, arrived, played});
         lastPeriod = static_cast<int>(frames);
@@ -50,7 +69,10 @@ struct Recording {
             const int64_t n = recorded + i;
             if (std::fabs(x[i]) >= kClickLevel) {
                 // A click starts after at least 100 ms of quiet.
-                if (quietSince >= 0 && n - quietSince > kRecordRate / 10) onsets.push_back(n);
+                if (quietSince >= 0 && n - quietSince > kRecordRate / 10) {
+                    onsets.push_back(n);
+                    onsetDown.push_back(x[i] < 0.0f);
+                }
                 quietSince = -1;
             } else if (quietSince < 0) {
                 quietSince = n;
@@ -74,6 +96,44 @@ public:
 
 private:
     Impl* impl_ = nullptr;
+};
+
+// A click of the probe's own reference stream: when the stream's report said
+// its first frame is presented, and the graph's period in that cycle.
+struct ReferenceClick {
+    double presented;
+    int period;
+};
+
+// The reference clicks come every half second of the monotonic clock, a
+// quarter second off the game's (which the probe starts on the half
+// second), so that the two never run into each other in the monitor; they
+// begin downwards where the game's begin upwards, so that a recording whose
+// timing slipped cannot take one for the other.
+constexpr double kReferenceEvery = 0.5;
+constexpr double kReferencePhase = 0.25;
+constexpr int kReferenceClickFrames = 96;
+constexpr float kReferenceLevel = 0.6f;
+
+// Plays the reference clicks into `sink` through a plain PipeWire stream,
+// asking for `periodFrames` a cycle (as the game does, so the graph's period
+// is the game's), and keeps when each was presented.
+class ReferenceClicks {
+public:
+    ReferenceClicks();
+    ~ReferenceClicks();
+    bool start(const std::string& sink, int periodFrames);
+    void stop();
+    std::vector<ReferenceClick> clicks();
+    void clear();
+    void note(double presented, int period);  // the stream's thread
+
+    struct Impl;
+
+private:
+    Impl* impl_ = nullptr;
+    std::mutex mutex_;
+    std::vector<ReferenceClick> clicks_;
 };
 
 }  // namespace probe

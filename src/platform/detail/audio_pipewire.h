@@ -5,11 +5,29 @@
 // includes this.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace platform::detail {
 
 class Mixer;
+
+// What the stream's time report says in one graph cycle, in plain numbers.
+struct PipeWireCycleTime {
+    int64_t nowNs = 0;  // monotonic time of the cycle's start (0: unknown)
+    // The delay to the device, in ticks of rateNum / rateDenom seconds.
+    int64_t delay = 0;
+    uint32_t rateNum = 0;
+    uint32_t rateDenom = 0;
+    uint64_t queued = 0;    // frames of ours queued and not yet taken
+    uint64_t buffered = 0;  // frames in the resampler
+};
+
+// Frames of ours that are still unheard once this cycle's `frames` are handed
+// over, as of `nowSeconds` on the monotonic clock: what the report says lies
+// ahead of them, plus the frames themselves, less the time since the cycle
+// began.
+double pipeWireHeldFrames(const PipeWireCycleTime& t, int rate, int frames, double nowSeconds);
 
 class PipeWireOutput {
 public:
