@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
-#include <utility>
 
 #include "platform/detail/core.h"
 #include "platform/detail/handle_table.h"
@@ -55,13 +54,6 @@ KitState& kit() {
 std::string& startError() {
     static std::string error;
     return error;
-}
-
-// True while the video system that the start-up dialog ran on waits for the
-// kit's start, which then goes on with it instead of starting its own.
-bool& videoHandedOver() {
-    static bool handedOver = false;
-    return handedOver;
 }
 
 // Video drivers that open no window anyone can see.
@@ -244,11 +236,11 @@ int kitStart() {
     if (k.running) return 0;
     std::string& error = startError();
     error.clear();
-    // The dialog's video goes on into the game's window: SDL's X11 video,
-    // ended and started again in one process, now and then comes back
-    // without the display and falls on a driver that shows nothing.
-    const bool handedOver = std::exchange(videoHandedOver(), false) && SDL_WasInit(SDL_INIT_VIDEO);
-    if (!handedOver && !detail::startVideo(error)) {
+    // Where the start-up dialog left its video running, this takes one more
+    // hold on it rather than a new start (SDL counts the holds), and the
+    // kit's end lets both go: SDL's X11 video, ended and started again in one
+    // process, now and then comes back without the display.
+    if (!detail::startVideo(error)) {
         SDL_Quit();
         return -1;
     }
@@ -410,10 +402,6 @@ bool headlessVideo() {
     const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
     if (!driver) driver = std::getenv("SDL_VIDEODRIVER");
     return isHeadlessDriver(driver);
-}
-
-void handVideoToKit() {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) videoHandedOver() = true;
 }
 
 bool startVideo(std::string& error) {

@@ -222,9 +222,9 @@ int showStartDialog() {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_WINDOWEVENT, SDL_LASTEVENT);
     // The video, and its connection to the display, stays up into the game's
-    // window: on a busy X server a new connection made just after the last
-    // one closed now and then fails, and the game would find no display.
-    detail::handVideoToKit();
+    // window (the kit's start holds it too, and its end lets it go): on a
+    // busy X server a new connection made just after the last one closed now
+    // and then fails, and the game would find no display.
     return startWithChoice(choice);
 }
 

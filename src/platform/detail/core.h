@@ -70,9 +70,5 @@ bool headlessVideo();
 // named no driver and an X display is set, X11 gets a few more tries before
 // that: a busy X server now and then fails a new connection's greeting.
 bool startVideo(std::string& error);
-// Leaves the running video system (started by the start-up dialog) to the
-// kit: the next kitStart goes on with it instead of starting its own, and
-// kitEnd ends it. Nothing when the video is not running.
-void handVideoToKit();
 
 }  // namespace platform::detail
