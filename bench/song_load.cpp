@@ -5,10 +5,9 @@
 // memory are its own. Goal: the kit's load costs at most about what the
 // decoder alone does, and holds little more memory than the song's samples.
 //   bench_song_load [--minutes N] [--runs N] [--keep DIR]
-// The songs are made at the start: one minute of tones and noise encoded at
-// 128 kbit/s, 44.1 kHz stereo, repeated (whole MP3 files joined end to end
+// The songs are made at the start, by the tests' own MP3 maker: one minute of
+// tones and noise encoded at 128 kbit/s, 44.1 kHz stereo, repeated (whole MP3 files joined end to end
 // decode as one). --keep writes them into DIR and leaves them there.
-#include <lame/lame.h>
 #include <mpg123.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,6 +28,7 @@
 #include <vector>
 
 #include "platform/detail/audio_pcm.h"
+#include "support/media_files.h"
 
 namespace {
 
@@ -51,26 +51,12 @@ std::vector<uint8_t> encodeMinute() {
         samples[2 * i] = static_cast<int16_t>(std::lround(32767 * (tone + noise)));
         samples[2 * i + 1] = static_cast<int16_t>(std::lround(32767 * (0.8 * tone - noise)));
     }
-    std::vector<uint8_t> out(static_cast<std::size_t>(frames) * 5 / 4 + 7200 * 4);
-    lame_global_flags* lame = lame_init();
-    lame_set_in_samplerate(lame, kRate);
-    lame_set_out_samplerate(lame, kRate);
-    lame_set_num_channels(lame, 2);
-    lame_set_mode(lame, JOINT_STEREO);
-    lame_set_brate(lame, 128);
-    lame_set_quality(lame, 5);
-    lame_set_bWriteVbrTag(lame, 0);
-    int n = -1;
-    if (lame_init_params(lame) >= 0) {
-        n = lame_encode_buffer_interleaved(lame, samples.data(), frames, out.data(), static_cast<int>(out.size()));
-        if (n >= 0) {
-            const int tail = lame_encode_flush(lame, out.data() + n, static_cast<int>(out.size()) - n);
-            n = tail < 0 ? -1 : n + tail;
-        }
-    }
-    lame_close(lame);
-    out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
-    return out;
+    testsupport::Mp3Recipe recipe;
+    recipe.rate = kRate;
+    recipe.channels = 2;
+    recipe.kbps = 128;
+    recipe.quality = 5;
+    return testsupport::encodeMp3(recipe, samples);
 }
 
 bool writeSong(const std::string& path, const std::vector<uint8_t>& minute, int minutes) {

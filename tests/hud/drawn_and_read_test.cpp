@@ -230,15 +230,7 @@ TEST_F(DrawnTest, TheHpArcIsCentredOnTheBossCutToWholePixels) {
     const auto s = hudtest::readSurface();
     // The arc at full strength; the faint ring (alpha 32) shows only in the
     // square's corners, which the gauge's triangles do not reach.
-    struct Box {
-        int left = 1280, top = 960, right = -1, bottom = -1;
-        void add(int x, int y) {
-            left = std::min(left, x);
-            top = std::min(top, y);
-            right = std::max(right, x);
-            bottom = std::max(bottom, y);
-        }
-    } arc, lit;
+    hudtest::Extent arc, lit;
     for (int y = 100; y < 300; ++y)
         for (int x = 540; x < 740; ++x) {
             const int g = coretest::channel(at(s, x, y), 8);

@@ -2,9 +2,7 @@
 // and the blinking prompt.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "game/enemy_manager.h"
@@ -14,6 +12,8 @@
 #include "platform/text.h"
 
 using hudtest::at;
+using hudtest::Extent;
+using hudtest::extentOf;
 
 namespace {
 
@@ -150,31 +150,6 @@ TEST_F(ResultDraw, BoxDarkensAndTheStateIsLeftPlain) {
 // text's lit pixels must cover exactly the pixels of the same text written
 // here at the panel's place for it (centred on x 640; the level line on its
 // format as written), and the box must darken exactly its rectangle.
-struct Extent {
-    int left = platform::kSurfaceWidth, top = platform::kSurfaceHeight, right = -1, bottom = -1;
-    void add(int x, int y) {
-        left = std::min(left, x);
-        top = std::min(top, y);
-        right = std::max(right, x);
-        bottom = std::max(bottom, y);
-    }
-    bool operator==(const Extent&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Extent& e) {
-    return out << "x " << e.left << ".." << e.right << ", y " << e.top << ".." << e.bottom;
-}
-
-// The pixels `match` accepts in rows top..bottom-1.
-template <typename Match>
-Extent extentOf(const std::vector<uint32_t>& s, int top, int bottom, Match match) {
-    Extent e;
-    for (int y = top; y < bottom; ++y)
-        for (int x = 0; x < platform::kSurfaceWidth; ++x)
-            if (match(at(s, x, y))) e.add(x, y);
-    return e;
-}
-
 TEST_F(ResultDraw, BoxAndTextsSitWhereThePanelPutsThem) {
     // The box over a white screen: the darkened pixels are the box alone
     // (the texts lie inside it). A box drawn to (940, 680) covers up to the

@@ -89,11 +89,6 @@ TEST_F(SoundLoad, WavWithExtraChunksAndAnOddPaddedChunkLoads) {
 // of zeros, which reads as one empty chunk every eight bytes.
 TEST_F(SoundLoad, ChunksAfterTheSamplesAreNotCountedChunksBeforeThemAre) {
     const std::vector<uint8_t> samples = sinePcm(16, 1, 8000, 100, 300.0, 0.5);
-    auto putDataChunk = [&](std::vector<uint8_t>& v) {
-        putTag(v, "data");
-        put32(v, static_cast<uint32_t>(samples.size()));
-        v.insert(v.end(), samples.begin(), samples.end());
-    };
     auto putNotes = [](std::vector<uint8_t>& v, int count) {
         for (int i = 0; i < count; ++i) {
             putTag(v, "note");
@@ -101,21 +96,12 @@ TEST_F(SoundLoad, ChunksAfterTheSamplesAreNotCountedChunksBeforeThemAre) {
             put16(v, static_cast<uint16_t>(i));
         }
     };
-    // The header and the format chunk; the RIFF size is set below.
-    std::vector<uint8_t> head;
-    putTag(head, "RIFF");
-    put32(head, 0);
-    putTag(head, "WAVE");
-    putTag(head, "fmt ");
-    put32(head, 16);
-    put16(head, 1);
-    put16(head, 1);
-    put32(head, 8000);
-    put32(head, 16000);
-    put16(head, 2);
-    put16(head, 16);
-    std::vector<uint8_t> dataChunk;
-    putDataChunk(dataChunk);
+    // A plain WAV cut into its header with the format chunk (the RIFF size is
+    // set below) and the data chunk behind it.
+    const std::vector<uint8_t> wav = makeWav(pcmFormat(16, 1, 8000), samples);
+    constexpr std::ptrdiff_t kHeadBytes = 12 + 8 + 16;
+    const std::vector<uint8_t> head(wav.begin(), wav.begin() + kHeadBytes);
+    const std::vector<uint8_t> dataChunk(wav.begin() + kHeadBytes, wav.end());
     std::vector<uint8_t> notes;
     putNotes(notes, 3000);
 
