@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 
 #include "platform/detail/audio_pcm.h"
 #include "platform/files.h"
@@ -161,7 +162,7 @@ uint64_t mp3FramesBound(uint64_t bytes) {
 // The most set aside on the file's word alone: about six minutes of 44.1 kHz
 // stereo.
 constexpr uint64_t kMaxReserveBytes = 64ull << 20;
-// A frame more than the decoder counted, for its rounding at the ends.
+// A frame more than the frames counted, for the decoder's rounding at the ends.
 constexpr uint64_t kDecoderSlackFrames = 1152;
 
 struct Mpg123Handle {
@@ -174,6 +175,55 @@ struct Mpg123Handle {
     }
 };
 
+// A decoder reading `source` from its start, giving 16-bit signed samples at
+// whatever rate and channel count the file has.
+bool openMp3(Mpg123Handle& mh, SoundSource& source) {
+    int err = MPG123_OK;
+    mh.h = mpg123_new(nullptr, &err);
+    if (!mh.h) return false;
+    // A tag may claim hundreds of megabytes, and we read none of it.
+    mpg123_param(mh.h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
+    mpg123_format_none(mh.h);
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i) {
+        mpg123_format(mh.h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    }
+    return mpg123_replace_reader_handle(mh.h, readSource, seekSource, nullptr) == MPG123_OK &&
+           source.seek(0, SEEK_SET) == 0 && mpg123_open_handle(mh.h, &source) == MPG123_OK;
+}
+
+// The sample frames the song will keep, counted from the headers of its
+// frames up to the first one at another rate or channel count (where decoding
+// stops), and no further than `cap`; 0 when they cannot be counted. The count
+// runs on a decoder of its own: a count on the decoding one would leave it
+// believing the file's length (a header claiming more frames than a cut file
+// holds turns its trim of the encoder's delay off, and every sample moves).
+// The source is left where it was.
+uint64_t countKeptFrames(SoundSource& source, long rate, int channels, uint64_t cap) {
+    const int64_t at = source.seek(0, SEEK_CUR);
+    if (at < 0) return 0;
+    uint64_t frames = 0;
+    {
+        Mpg123Handle counter;
+        if (openMp3(counter, source)) {
+            while (frames <= cap) {
+                const int r = mpg123_framebyframe_next(counter.h);
+                if (r != MPG123_OK && r != MPG123_NEW_FORMAT) break;  // the end, or damage
+                mpg123_frameinfo info{};
+                if (mpg123_info(counter.h, &info) != MPG123_OK) break;
+                if (info.rate != rate || (info.mode == MPG123_M_MONO ? 1 : 2) != channels) break;
+                const int samples = mpg123_spf(counter.h);
+                if (samples <= 0) break;
+                frames += static_cast<uint64_t>(samples);
+            }
+        }
+    }
+    if (source.seek(at, SEEK_SET) != at) return 0;
+    return std::min(frames, cap);
+}
+
 }  // namespace
 
 std::shared_ptr<PcmData> decodeMp3(SoundSource& source, uint64_t maxBytes) {
@@ -182,21 +232,7 @@ std::shared_ptr<PcmData> decodeMp3(SoundSource& source, uint64_t maxBytes) {
     std::call_once(once, [] { mpg123_init(); });
 
     Mpg123Handle mh;
-    int err = MPG123_OK;
-    mh.h = mpg123_new(nullptr, &err);
-    if (!mh.h) return nullptr;
-    // A tag may claim hundreds of megabytes, and we read none of it.
-    mpg123_param(mh.h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
-    // 16-bit signed at whatever rate and channel count the file has.
-    mpg123_format_none(mh.h);
-    const long* rates = nullptr;
-    size_t rateCount = 0;
-    mpg123_rates(&rates, &rateCount);
-    for (size_t i = 0; i < rateCount; ++i) {
-        mpg123_format(mh.h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    }
-    if (mpg123_replace_reader_handle(mh.h, readSource, seekSource, nullptr) != MPG123_OK) return nullptr;
-    if (source.seek(0, SEEK_SET) != 0 || mpg123_open_handle(mh.h, &source) != MPG123_OK) return nullptr;
+    if (!openMp3(mh, source)) return nullptr;
 
     long rate = 0;
     int channels = 0;
@@ -226,16 +262,20 @@ std::shared_ptr<PcmData> decodeMp3(SoundSource& source, uint64_t maxBytes) {
     uint64_t reserveFrames = std::min({claimed > 0 ? static_cast<uint64_t>(claimed) : 0,
                                        kMaxReserveBytes / blockAlign, maxFrames, possibleFrames});
     // A longer song would grow by doubling, copying its samples over and over
-    // and holding two copies at each step. The decoder's own count of the
-    // frames in the file (a quick pass over their headers) is its length.
-    if (claimed > 0 && static_cast<uint64_t>(claimed) > reserveFrames && mpg123_scan(mh.h) == MPG123_OK) {
-        const off_t counted = mpg123_length(mh.h);
-        if (counted > 0) {
-            reserveFrames = std::min({static_cast<uint64_t>(counted) + kDecoderSlackFrames, maxFrames, possibleFrames});
-        }
+    // and holding two copies at each step: its frames, counted, are its length.
+    if (claimed > 0 && static_cast<uint64_t>(claimed) > reserveFrames) {
+        const uint64_t counted = countKeptFrames(source, rate, channels, std::min(maxFrames, possibleFrames));
+        if (counted > 0) reserveFrames = std::min({counted + kDecoderSlackFrames, maxFrames, possibleFrames});
     }
+    // The reserve is a hint: where the machine will not give that much room
+    // at once, the buffer grows as the samples come, and only samples that do
+    // not fit refuse the song.
     try {
         if (reserveFrames > 0) pcm->bytes.reserve(static_cast<std::size_t>(reserveFrames * blockAlign));
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    try {
         std::vector<uint8_t> chunk(64 * 1024);
         for (;;) {
             size_t done = 0;

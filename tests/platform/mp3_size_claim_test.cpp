@@ -18,13 +18,19 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kSamplesPerFrame = 1152;
 
-// A short mono MP3 at 64 kbit/s whose first frame is the Info frame that
-// the encoder fills in at the end, with its frame count set to `claimedFrames`.
-std::vector<uint8_t> mp3WithClaimedFrames(int samples, uint32_t claimedFrames) {
+// `samples` (interleaved) as an MP3 at 64 kbit/s whose first frame is the
+// Info frame that the encoder fills in at the end.
+std::vector<uint8_t> mp3WithInfo(int rate, int channels, const std::vector<int16_t>& samples) {
     testsupport::Mp3Recipe recipe;
-    recipe.rate = kRate;
+    recipe.rate = rate;
+    recipe.channels = channels;
     recipe.infoFrame = true;
-    std::vector<uint8_t> out = testsupport::encodeMp3(recipe, testsupport::sineSamples(kRate, 1, samples, 440.0, 9000.0 / 32767.0));
+    return testsupport::encodeMp3(recipe, samples);
+}
+
+// `mp3` with the frame count of its Info frame set to `claimedFrames`; empty
+// when it has none.
+std::vector<uint8_t> withClaimedFrames(std::vector<uint8_t> out, uint32_t claimedFrames) {
     const std::size_t tagSize = std::min<std::size_t>(out.size(), 2048);
     // "Info", then big-endian flags, then the frame count when flag bit 0 is set.
     for (std::size_t at = 4; at + 12 <= tagSize; ++at) {
@@ -34,6 +40,12 @@ std::vector<uint8_t> mp3WithClaimedFrames(int samples, uint32_t claimedFrames) {
         return out;
     }
     return {};
+}
+
+// A short mono MP3 of `samples` samples whose Info frame claims `claimedFrames`.
+std::vector<uint8_t> mp3WithClaimedFrames(int samples, uint32_t claimedFrames) {
+    return withClaimedFrames(mp3WithInfo(kRate, 1, testsupport::sineSamples(kRate, 1, samples, 440.0, 9000.0 / 32767.0)),
+                             claimedFrames);
 }
 
 TEST(Mp3SizeClaim, HugeClaimedLengthDecodesWithinABoundOfTheFileSize) {
@@ -70,6 +82,53 @@ TEST(Mp3SizeClaim, ShortClaimedLengthStillDecodesEverything) {
     ASSERT_TRUE(a);
     ASSERT_TRUE(b);
     EXPECT_GE(b->frames, samples - kSamplesPerFrame);
+}
+
+
+// A file that holds fewer frames than its Info frame claims (a song cut
+// short, a partial download) still starts where the encoder's delay ends:
+// every sample it holds is the sample the whole song has there. Songs whose
+// claim passes what is set aside on the claim alone have their frames
+// counted; that count must change nothing of the sound.
+TEST(Mp3SizeClaim, AFileHoldingLessThanItsHeaderClaimsDecodesToTheWholeSongsFirstSamples) {
+    // Seven minutes of 44.1 kHz stereo: 74 MB of samples, past what the
+    // claim alone earns.
+    const std::vector<uint8_t> song =
+        mp3WithInfo(kRate, 2, testsupport::sineSamples(kRate, 2, 7 * 60 * kRate, 440.0, 0.3));
+    const std::vector<uint8_t> shortSong =
+        mp3WithInfo(kRate, 1, testsupport::sineSamples(kRate, 1, 45 * kSamplesPerFrame, 440.0, 0.3));
+    ASSERT_FALSE(song.empty());
+    ASSERT_FALSE(shortSong.empty());
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> whole;
+        std::vector<uint8_t> held;
+        int heldAtLeast;  // sample frames
+    };
+    const Case cases[] = {
+        {"a seven-minute song cut in half", song,
+         std::vector<uint8_t>(song.begin(), song.begin() + static_cast<std::ptrdiff_t>(song.size() / 2)),
+         7 * 60 * kRate / 2 - 4 * kSamplesPerFrame},
+        {"47 frames whose header claims 1,114,112", shortSong, withClaimedFrames(shortSong, 1114112),
+         45 * kSamplesPerFrame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto whole = platform::detail::decodeSoundFile(c.whole.data(), c.whole.size());
+        const auto held = platform::detail::decodeSoundFile(c.held.data(), c.held.size());
+        ASSERT_TRUE(whole);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->format.channels, whole->format.channels);
+        ASSERT_GE(held->frames, c.heldAtLeast);
+        // The whole song's padding at its end is trimmed by its own
+        // header, so only the samples both have are compared.
+        const std::size_t common = std::min(held->bytes.size(), whole->bytes.size());
+        const auto firstDifference =
+            std::mismatch(held->bytes.begin(), held->bytes.begin() + static_cast<std::ptrdiff_t>(common),
+                          whole->bytes.begin());
+        EXPECT_EQ(firstDifference.first - held->bytes.begin(), static_cast<std::ptrdiff_t>(common))
+            << "the first byte that differs";
+    }
 }
 
 }  // namespace

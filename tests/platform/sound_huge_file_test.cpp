@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/detail/audio_pcm.h"
@@ -108,7 +109,8 @@ TEST_F(SoundHugeFile, ASoundOneByteLongerThanTheBoundIsRefusedNotCut) {
 
 // A song of several minutes, longer than what is set aside on the file's word
 // alone: its samples are held once, not copied into ever bigger buffers that
-// for a moment hold them twice over.
+// for a moment hold them twice over. Room is set aside for the frames that
+// are kept only: a stream that changes its rate midway keeps what came before.
 TEST_F(SoundHugeFile, ALongSongHoldsItsSamplesOnceNotTwice) {
     // Ten seconds of 48 kHz stereo, the whole file joined 42 times: seven
     // minutes, 81 MB of samples. Whole MP3 files joined end to end decode
@@ -122,23 +124,82 @@ TEST_F(SoundHugeFile, ALongSongHoldsItsSamplesOnceNotTwice) {
     constexpr int kClips = 42;
     std::vector<uint8_t> song;
     for (int i = 0; i < kClips; ++i) song.insert(song.end(), clip.begin(), clip.end());
+    // Ten seconds of 8 kHz mono at 8 kbit/s, joined up to 2 MB: as frames of
+    // the song's own rate they would be hours more.
+    testsupport::Mp3Recipe thin;
+    thin.rate = 8000;
+    thin.kbps = 8;
+    const std::vector<uint8_t> tailClip =
+        testsupport::encodeMp3(thin, testsupport::sineSamples(8000, 1, 10 * 8000, 300.0, 0.3));
+    ASSERT_FALSE(tailClip.empty());
+    std::vector<uint8_t> songAndTail = song;
+    while (songAndTail.size() < song.size() + (2u << 20)) {
+        songAndTail.insert(songAndTail.end(), tailClip.begin(), tailClip.end());
+    }
     const std::string clipPath = dir.write("clip.mp3", clip);
-    const std::string songPath = dir.write("song.mp3", song);
     const auto one = decodeSoundPath(clipPath.c_str());
     ASSERT_TRUE(one);
     const uint64_t songBytes = static_cast<uint64_t>(kClips) * one->bytes.size();
     ASSERT_GT(songBytes, 72ull << 20);  // past the 64 MiB set aside on the word of the file
 
-    // Room for the samples and a quarter more; two copies would not fit.
-    const int code = exitCodeWithin(static_cast<long>(songBytes + songBytes / 4), [&] {
-        const auto pcm = decodeSoundPath(songPath.c_str());
+    const std::pair<const char*, const std::vector<uint8_t>*> cases[] = {
+        {"the song alone", &song},
+        {"the song and then 8 kHz frames", &songAndTail},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        const std::string songPath = dir.write("song.mp3", *bytes);
+        // Room for the samples and a quarter more; two copies would not fit.
+        const int code = exitCodeWithin(static_cast<long>(songBytes + songBytes / 4), [&] {
+            const auto pcm = decodeSoundPath(songPath.c_str());
+            if (!pcm) return 1;
+            if (pcm->bytes.size() != songBytes) return 2;
+            // The first clip decodes as it does alone.
+            return std::equal(one->bytes.begin(), one->bytes.end(), pcm->bytes.begin()) ? 0 : 3;
+        });
+        ASSERT_NE(code, -1) << "the load crashed";
+        EXPECT_EQ(code, 0) << "1: refused (no room), 2: another length, 3: other samples, 98: threw";
+    }
+}
+
+// Room set aside ahead is only a hint: where the machine will not give it,
+// the song still loads, its buffer growing as the samples come.
+TEST_F(SoundHugeFile, ASongLoadsWhereTheRoomItsLengthAsksForIsRefused) {
+#ifdef __SANITIZE_ADDRESS__
+    // The address checker's allocator ends the process on the first refused
+    // allocation instead of letting it fail.
+    GTEST_SKIP() << "a refused allocation is fatal under the address checker";
+#endif
+    // Without a header that says its length, a song's length is guessed from
+    // its size and its first frame: one second at 32 kbit/s (as an encoder
+    // might give a quiet start) and then 36 seconds at 320 kbit/s read as six
+    // minutes, 64 MB to set aside, for 6.5 MB of samples.
+    testsupport::Mp3Recipe quiet;
+    quiet.rate = 44100;
+    quiet.channels = 2;
+    quiet.kbps = 32;
+    testsupport::Mp3Recipe loud = quiet;
+    loud.kbps = 320;
+    std::vector<uint8_t> song = testsupport::encodeMp3(quiet, testsupport::sineSamples(44100, 2, 44100, 440.0, 0.01));
+    const std::vector<uint8_t> rest =
+        testsupport::encodeMp3(loud, testsupport::sineSamples(44100, 2, 36 * 44100, 440.0, 0.5));
+    ASSERT_FALSE(song.empty());
+    ASSERT_FALSE(rest.empty());
+    song.insert(song.end(), rest.begin(), rest.end());
+    const std::string path = dir.write("song.mp3", song);
+    const auto whole = decodeSoundPath(path.c_str());
+    ASSERT_TRUE(whole);
+    ASSERT_GE(whole->frames, 37 * 44100);
+
+    // Room for the samples growing as they come (the old buffer and the new
+    // at each step, three times the samples), not for the guess.
+    const int code = exitCodeWithin(static_cast<long>(3 * whole->bytes.size()), [&] {
+        const auto pcm = decodeSoundPath(path.c_str());
         if (!pcm) return 1;
-        if (pcm->bytes.size() != songBytes) return 2;
-        // The first clip decodes as it does alone.
-        return std::equal(one->bytes.begin(), one->bytes.end(), pcm->bytes.begin()) ? 0 : 3;
+        return pcm->bytes == whole->bytes ? 0 : 2;
     });
     ASSERT_NE(code, -1) << "the load crashed";
-    EXPECT_EQ(code, 0) << "1: refused (no room), 2: another length, 3: other samples, 98: threw";
+    EXPECT_EQ(code, 0) << "1: refused, 2: other samples, 98: threw";
 }
 
 }  // namespace
