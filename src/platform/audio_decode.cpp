@@ -52,7 +52,8 @@ namespace {
 
 // A real WAV file has a handful of chunks before its samples; a file of
 // thousands is noise (a sparse file of zeros reads as one empty chunk every
-// eight bytes). Chunks after the samples are not read at all.
+// eight bytes). At most this many chunks are read besides the samples' own,
+// the format among them; chunks after the samples are not read at all.
 constexpr int kMaxWavChunks = 1024;
 
 bool readAt(SoundSource& source, uint64_t at, void* buffer, std::size_t bytes) {
@@ -83,9 +84,9 @@ std::shared_ptr<PcmData> decodeWav(SoundSource& source, uint64_t maxBytes) {
     // Once the format and the samples are found, the rest (tags, cue points,
     // any number of them) is not needed.
     while (at + 8 <= riffEnd && !(haveFormat && haveSamples)) {
-        if (++chunks > kMaxWavChunks) return nullptr;
         uint8_t chunk[8];
         if (!readAt(source, at, chunk, sizeof chunk)) return nullptr;
+        if (std::memcmp(chunk, "data", 4) != 0 && ++chunks > kMaxWavChunks) return nullptr;
         const uint64_t chunkSize = le32(chunk + 4);
         const uint64_t body = at + 8;
         if (body + chunkSize > riffEnd) return nullptr;

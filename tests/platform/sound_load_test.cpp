@@ -85,8 +85,9 @@ TEST_F(SoundLoad, WavWithExtraChunksAndAnOddPaddedChunkLoads) {
 }
 
 // However many chunks follow the samples (tags, cue points), they are never
-// read; before the samples a run of thousands is noise, as in a sparse file
-// of zeros, which reads as one empty chunk every eight bytes.
+// read; before the samples 1,024 chunks (the format among them) are taken,
+// and more are noise, as in a sparse file of zeros, which reads as one empty
+// chunk every eight bytes.
 TEST_F(SoundLoad, ChunksAfterTheSamplesAreNotCountedChunksBeforeThemAre) {
     const std::vector<uint8_t> samples = sinePcm(16, 1, 8000, 100, 300.0, 0.5);
     auto putNotes = [](std::vector<uint8_t>& v, int count) {
@@ -104,6 +105,13 @@ TEST_F(SoundLoad, ChunksAfterTheSamplesAreNotCountedChunksBeforeThemAre) {
     const std::vector<uint8_t> dataChunk(wav.begin() + kHeadBytes, wav.end());
     std::vector<uint8_t> notes;
     putNotes(notes, 3000);
+    // The format chunk and `count` notes before the data chunk.
+    auto notesBeforeSamples = [&](int count) {
+        std::vector<uint8_t> v = head;
+        putNotes(v, count);
+        v.insert(v.end(), dataChunk.begin(), dataChunk.end());
+        return v;
+    };
 
     struct Case {
         const char* what;
@@ -119,6 +127,9 @@ TEST_F(SoundLoad, ChunksAfterTheSamplesAreNotCountedChunksBeforeThemAre) {
     const Case cases[] = {
         {"3,000 chunks after the samples", joined(joined(head, dataChunk), notes), 0, {}, true},
         {"3,000 chunks before the samples", joined(joined(head, notes), dataChunk), 0, {}, false},
+        {"1,023 chunks before the samples", notesBeforeSamples(1022), 0, {}, true},
+        {"1,024 chunks before the samples", notesBeforeSamples(1023), 0, {}, true},
+        {"1,025 chunks before the samples", notesBeforeSamples(1024), 0, {}, false},
         {"16 MB of zeros before the samples", head, 16u << 20, dataChunk, false},
     };
     for (const Case& c : cases) {
