@@ -73,11 +73,13 @@ public:
         window_ = SDL_CreateWindow(kCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogRect.w,
                                    kDialogRect.h, SDL_WINDOW_SHOWN);
         if (!window_) return;
-        // The software renderer draws into the window's own pixels; asked
-        // first, SDL names why a display gives none.
-        if (!SDL_GetWindowSurface(window_)) return;
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) return;
+        if (!renderer_) {
+            // The software renderer draws into the window's own pixels, and
+            // SDL names why a display gives none only when asked for them.
+            (void)SDL_GetWindowSurface(window_);
+            return;
+        }
         prompt_ = detail::makeDialogText(renderer_, kPrompt, kTextSize);
         for (int i = 0; i < 3; ++i) choices_[i] = detail::makeDialogText(renderer_, kChoiceTexts[i], kTextSize);
         button_ = detail::makeDialogText(renderer_, kButtonText, kTextSize);
