@@ -138,7 +138,7 @@ TEST(GameOnX, TheDialogsClickedSizeShowsTheStretchedPictureAndClosesWithZero) {
             click(d, dialog, kStartButton.x, kStartButton.y);
             const Window window = waitForWindow(d, kGameTitle, game, 30);
             XDestroyWindow(d, other);
-            ASSERT_NE(window, 0u) << "no game window; stderr: " << game.stderrText();
+            ASSERT_NE(window, 0u) << "no game window; shown: " << shownWindows(d) << "stderr: " << game.stderrText();
             const Geometry g = geometry(d, window);
             EXPECT_EQ(g.width, width);
             EXPECT_EQ(g.height, height);

@@ -56,6 +56,21 @@ std::string utf8Title(Display* d, Window w) {
     return title;
 }
 
+// The process that made the window, as the window says (0: not said).
+long windowPid(Display* d, Window w) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &left, &data) == Success &&
+        data && type == XA_CARDINAL && format == 32 && count == 1)
+        pid = *reinterpret_cast<const long*>(data);
+    if (data) XFree(data);
+    return pid;
+}
+
 // A channel of `bits` bits widened to eight as the display shows it.
 int widen(unsigned long value, int bits) {
     if (bits >= 8) return static_cast<int>(value >> (bits - 8));
@@ -204,6 +219,16 @@ Game::Game(const std::string& display, const std::vector<std::string>& extraEnv)
             unsetenv(name);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The sanitized game reports its memory faults, but not leaks: on X,
+        // Mesa's software GL (tried and refused where there is no GPU) and
+        // the session bus library leave blocks that cannot be told apart
+        // once Mesa is unloaded. The headless tests look for our leaks.
+        if (std::getenv("LSAN_OPTIONS")) {
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            std::string options = asan ? asan : "";
+            options += options.empty() ? "detect_leaks=0" : ":detect_leaks=0";
+            setenv("ASAN_OPTIONS", options.c_str(), 1);
+        }
         for (const std::string& e : extraEnv) {
             const std::size_t eq = e.find('=');
             if (eq != std::string::npos) setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
@@ -242,8 +267,10 @@ Window waitForWindow(Display* d, const std::string& title, Game& game, double se
         if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
             for (unsigned int i = 0; i < count && !found; ++i) {
                 XWindowAttributes a;
+                // Only this game's: the last game's windows may linger while
+                // the server has not yet seen its connection close.
                 if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
-                    utf8Title(d, children[i]) == title)
+                    utf8Title(d, children[i]) == title && windowPid(d, children[i]) == game.pid())
                     found = children[i];
             }
             if (children) XFree(children);
@@ -252,6 +279,22 @@ Window waitForWindow(Display* d, const std::string& title, Game& game, double se
         pause(20);
     }
     return 0;
+}
+
+std::string shownWindows(Display* d) {
+    std::string list;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return list;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) {
+            const std::string title = utf8Title(d, children[i]);
+            list += "\"" + title + "\" " + std::to_string(a.width) + "x" + std::to_string(a.height) + "; ";
+        }
+    }
+    if (children) XFree(children);
+    return list;
 }
 
 Geometry geometry(Display* d, Window w) {
@@ -354,6 +397,8 @@ sockaddr_un socketAddress(const std::string& path) {
             fds.push_back({p.server, POLLIN, 0});
         }
         if (poll(fds.data(), fds.size(), -1) < 0) continue;
+        // The pairs polled; a connection accepted now waits for the next poll.
+        const std::size_t polled = pairs.size();
         if (fds[0].revents & POLLIN) {
             const int c = accept(listener, nullptr, nullptr);
             if (c >= 0) {
@@ -372,8 +417,8 @@ sockaddr_un socketAddress(const std::string& path) {
                 }
             }
         }
-        std::vector<Pair> kept;
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
+        std::vector<Pair> kept(pairs.begin() + static_cast<std::ptrdiff_t>(polled), pairs.end());
+        for (std::size_t i = 0; i < polled; ++i) {
             bool open = true;
             for (int side = 0; side < 2 && open; ++side) {
                 const pollfd& f = fds[1 + 2 * i + side];

@@ -71,9 +71,11 @@ private:
     std::string errPath_;
 };
 
-// The first top-level window titled `title` that is shown, within `seconds`
-// and while `game` runs; 0 when none came.
+// The first top-level window of `game` titled `title` that is shown, within
+// `seconds` and while the game runs; 0 when none came.
 Window waitForWindow(Display* d, const std::string& title, Game& game, double seconds);
+// The top-level windows shown, with their titles and sizes (for failures).
+std::string shownWindows(Display* d);
 // The window's size and its place on the screen.
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
