@@ -189,7 +189,11 @@ TEST(GameOnX, ADisplayThatCannotShowTheGameIsRefusedWithTheReason) {
 // first connection is refused every time, so the retry is needed on every
 // run, not by chance.
 TEST(GameOnX, AFirstConnectionThatFailsIsTriedAgain) {
-    XServer server(24);
+    // At 16 bits the present stretches through a surface of its own, let go
+    // with the window; started without the dialog, a second release of it at
+    // the exit crashes every time (through the dialog the memory is reused
+    // first and the fault goes unseen).
+    XServer server(16);
     START_SERVER_OR_SKIP(server);
     RefusingDisplay refusing;
     std::string why;
