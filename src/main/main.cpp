@@ -1,5 +1,5 @@
 // The program: ask for the window size, start the kit, run the Looper until
-// the window is closed, end the kit.
+// the window is closed (or can no longer show a frame), end the kit.
 #include <cstdio>
 
 #include "app/looper.h"
@@ -48,5 +48,9 @@ int main(int, char** argv) {
     }
     platform::setDrawTarget(platform::kBackBuffer);
     runMainLoop();
-    return platform::kitEnd();
+    // A window that stopped showing frames ends the loop as a close does;
+    // the kit's end tells the two apart.
+    const int result = platform::kitEnd();
+    if (result != 0) std::fprintf(stderr, "%s: %s\n", argv[0] ? argv[0] : "game", platform::kitEndError().c_str());
+    return result;
 }

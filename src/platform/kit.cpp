@@ -56,6 +56,16 @@ std::string& startError() {
     return error;
 }
 
+// Why the window stopped showing frames; kept past the kit's end for the
+// entry point to print.
+std::string& showError() {
+    static std::string error;
+    return error;
+}
+
+// Where the kit gets a window's own pixels.
+SDL_Surface* (*windowSurfaceSource)(SDL_Window*) = SDL_GetWindowSurface;
+
 // Video drivers that open no window anyone can see.
 bool isHeadlessDriver(const char* name) {
     return name && (strcasecmp(name, "offscreen") == 0 || strcasecmp(name, "dummy") == 0 ||
@@ -181,6 +191,10 @@ bool openWindow() {
     k.renderer = createRenderer(k.window);
     if (!k.renderer) return false;
     if (k.backSurface) {
+        // The present writes into the window's own pixels. A display whose
+        // pixel format SDL cannot write (an 8-bit palette) gives none, and a
+        // game that could never show a frame must not pass for one that ran.
+        if (!windowSurfaceSource(k.window)) return false;
         SDL_SetRenderDrawColor(k.renderer, 0, 0, 0, 255);
         SDL_RenderClear(k.renderer);
         return true;
@@ -236,6 +250,7 @@ int kitStart() {
     if (k.running) return 0;
     std::string& error = startError();
     error.clear();
+    showError().clear();
     // Where the start-up dialog left its video running, this takes one more
     // hold on it rather than a new start (SDL counts the holds), and the
     // kit's end lets both go: SDL's X11 video, ended and started again in one
@@ -284,12 +299,13 @@ int kitEnd() {
     destroyWindow();
     SDL_Quit();
     k.running = false;
-    return 0;
+    return showError().empty() ? 0 : 1;
 }
 
 bool kitRunning() { return kit().running; }
 
 std::string kitStartError() { return startError(); }
+std::string kitEndError() { return showError(); }
 
 int setDrawTarget(int target) {
     KitState& k = kit();
@@ -308,10 +324,20 @@ namespace {
 bool showBackSurface() {
     KitState& k = kit();
     if (SDL_RenderFlush(k.renderer) != 0) return false;
-    SDL_Surface* window = SDL_GetWindowSurface(k.window);
+    SDL_Surface* window = windowSurfaceSource(k.window);
     if (!window) return false;
     const int result = presentStretch().show(k.backSurface, window);
     return SDL_UpdateWindowSurface(k.window) == 0 && result == 0;
+}
+
+// The main loop ends at a present that fails; the kit's end then returns
+// non-zero, so that a window nobody could see does not end as a game that was
+// played and closed.
+int presentFailed() {
+    const char* reason = SDL_GetError();
+    showError() = std::string("the game window cannot show a frame: ") +
+                  (reason && *reason ? reason : "SDL gave no reason");
+    return -1;
 }
 
 }  // namespace
@@ -322,15 +348,15 @@ int present() {
     detail::drawConsole();
     // Pictures are shared between loads of one frame (the start-up) only.
     detail::forgetRecentPictures();
-    if (k.backSurface) return showBackSurface() ? 0 : -1;
-    if (SDL_SetRenderTarget(k.renderer, nullptr) != 0) return -1;
+    if (k.backSurface) return showBackSurface() ? 0 : presentFailed();
+    if (SDL_SetRenderTarget(k.renderer, nullptr) != 0) return presentFailed();
     // The back buffer covers the whole window, so the window is not cleared
     // first.
     const int result = SDL_RenderCopy(k.renderer, k.backBuffer, nullptr, nullptr);
     SDL_RenderPresent(k.renderer);
-    if (SDL_SetRenderTarget(k.renderer, k.backBuffer) != 0) return -1;
+    if (SDL_SetRenderTarget(k.renderer, k.backBuffer) != 0) return presentFailed();
     detail::applyDrawArea();
-    return result == 0 ? 0 : -1;
+    return result == 0 ? 0 : presentFailed();
 }
 
 int pumpMessages() {
@@ -397,6 +423,10 @@ namespace detail {
 SDL_Renderer* renderer() { return kit().renderer; }
 SDL_Texture* backBuffer() { return kit().backBuffer; }
 SDL_Surface* backSurface() { return kit().backSurface; }
+
+void setWindowSurfaceSource(SDL_Surface* (*source)(SDL_Window*)) {
+    windowSurfaceSource = source ? source : SDL_GetWindowSurface;
+}
 
 bool headlessVideo() {
     const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;

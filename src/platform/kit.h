@@ -41,13 +41,18 @@ int kitStart();
 // What made the last kitStart fail, in a line for the player (empty after a
 // start that worked).
 std::string kitStartError();
-// Ends everything the kit holds; returns 0 (also when it never started).
+// Ends everything the kit holds; returns 0 (also when it never started), or 1
+// when a present failed because the window could not show a frame.
 int kitEnd();
+// Why the last kitEnd returned non-zero, in a line for the player (empty
+// when it returned 0).
+std::string kitEndError();
 bool kitRunning();
 
 // kBackBuffer is the only target; 0 on success.
 int setDrawTarget(int target);
-// Shows the back buffer (with the console on top); 0 on success.
+// Shows the back buffer (with the console on top); 0 on success. A failure
+// is kept for kitEnd's result.
 int present();
 // Handles pending window events; 0 while the window is open, non-zero once
 // it has been closed (and before the start).

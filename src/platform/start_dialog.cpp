@@ -2,6 +2,7 @@
 // surface shown at full, 0.8 or half size) before the game window opens.
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -73,7 +74,12 @@ public:
                                    kDialogRect.h, SDL_WINDOW_SHOWN);
         if (!window_) return;
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) return;
+        if (!renderer_) {
+            // The software renderer draws into the window's own pixels, and
+            // SDL names why a display gives none only when asked for them.
+            (void)SDL_GetWindowSurface(window_);
+            return;
+        }
         prompt_ = detail::makeDialogText(renderer_, kPrompt, kTextSize);
         for (int i = 0; i < 3; ++i) choices_[i] = detail::makeDialogText(renderer_, kChoiceTexts[i], kTextSize);
         button_ = detail::makeDialogText(renderer_, kButtonText, kTextSize);
@@ -208,11 +214,18 @@ int showStartDialog() {
         // lands on, as in any dialog; SDL would drop a click that comes
         // within moments of the focus.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        bool shown = false;
         {
             Dialog dialog;
-            if (dialog.shown()) result = dialog.run(choice);
+            shown = dialog.shown();
+            if (shown) result = dialog.run(choice);
+            // A display that gives the dialog no pixels (an 8-bit palette)
+            // gives the game's window none either: start-up goes on without
+            // a chosen size, and the kit's start then fails with the reason.
+            else std::fprintf(stderr, "the start-up dialog cannot be shown: %s\n", SDL_GetError());
         }
         SDL_ResetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
+        if (!shown) return kResultStart;
     }
     if (result != kResultStart) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "graphics_test_support.h"
+#include "platform/detail/core.h"
 #include "platform/text.h"
 
 using namespace coretest;
@@ -66,6 +67,40 @@ TEST(KitLife, SettingsBeforeStart) {
     setWindowScale(-2.0, -1);
     EXPECT_DOUBLE_EQ(windowScaleX(), 0.8);
     setWindowScale(1.0, -1);
+}
+
+// What SDL does on a display whose pixel format it cannot write (8 bits
+// with a palette): the window has no pixels of its own.
+SDL_Surface* noWindowPixels(SDL_Window*) {
+    SDL_SetError("Unknown window pixel format");
+    return nullptr;
+}
+
+// A window that cannot show the game must not end as a game that was played
+// and closed: at the start the kit refuses with SDL's reason, and a present
+// that fails later makes the kit's end non-zero with the reason.
+TEST(KitLife, AWindowThatCannotShowAFrameIsAFailureWithTheReason) {
+    detail::setWindowSurfaceSource(noWindowPixels);
+    EXPECT_NE(kitStart(), 0);
+    EXPECT_FALSE(kitRunning());
+    EXPECT_NE(kitStartError().find("Unknown window pixel format"), std::string::npos) << kitStartError();
+    detail::setWindowSurfaceSource(nullptr);
+    EXPECT_EQ(kitEnd(), 0);
+
+    ASSERT_EQ(kitStart(), 0);
+    EXPECT_EQ(present(), 0);
+    detail::setWindowSurfaceSource(noWindowPixels);
+    EXPECT_NE(present(), 0);
+    detail::setWindowSurfaceSource(nullptr);
+    EXPECT_NE(kitEnd(), 0);
+    EXPECT_NE(kitEndError().find("Unknown window pixel format"), std::string::npos) << kitEndError();
+
+    // The next run starts afresh and ends with 0.
+    ASSERT_EQ(kitStart(), 0);
+    EXPECT_EQ(kitEndError(), "");
+    EXPECT_EQ(present(), 0);
+    EXPECT_EQ(kitEnd(), 0);
+    EXPECT_EQ(kitEndError(), "");
 }
 
 class KitFrame : public KitTest {};

@@ -132,3 +132,23 @@ TEST_F(PresentStretchTest, EveryWindowFormatShowsTheLinearStretchOfText) {
 }
 
 }  // namespace
+
+// The kit's end lets the kept surface go with its window; the same stretch
+// then serves the next window, and ends with the process: neither may touch
+// the surface that went.
+TEST(PresentStretchKeptSurface, ReleasedWithItsWindowAndMadeAgainForTheNext) {
+    SurfacePtr back = surface(kSurfaceWidth, kSurfaceHeight, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_TRUE(back);
+    SDL_FillRect(back.get(), nullptr, SDL_MapRGB(back->format, 255, 255, 255));
+    SDL_SetSurfaceBlendMode(back.get(), SDL_BLENDMODE_NONE);
+    detail::PresentStretch stretch;
+    for (int window = 0; window < 2; ++window) {
+        SCOPED_TRACE(window);
+        // A 16-bit window of a size the stretch must make its surface for.
+        SurfacePtr shown = surface(640, 480, SDL_PIXELFORMAT_RGB565);
+        ASSERT_EQ(stretch.show(back.get(), shown.get()), 0) << SDL_GetError();
+        // White, as near as 16 bits come.
+        EXPECT_EQ(colours(shown.get())[640 * 240 + 320] & 0xF0F0F0, 0xF0F0F0u);
+        stretch.release();
+    }
+}

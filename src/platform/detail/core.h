@@ -70,5 +70,9 @@ bool headlessVideo();
 // named no driver and an X display is set, X11 gets a few more tries before
 // that: a busy X server now and then fails a new connection's greeting.
 bool startVideo(std::string& error);
+// Where the kit takes a window's own pixels from (SDL_GetWindowSurface, put
+// back by nullptr). A test puts a source in its place that fails, as SDL does
+// on a display whose pixel format it cannot write.
+void setWindowSurfaceSource(SDL_Surface* (*source)(SDL_Window*));
 
 }  // namespace platform::detail

@@ -1,0 +1,116 @@
+// What the display tests need to play the real game on an X server of their
+// own: a private Xvfb, the game program started on it, the windows it shows,
+// clicks and a close as a player and a window manager make them, and a
+// display of our own whose first connection is refused. Every process is
+// started here and ended by its own process id.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace xsession {
+
+// ":N" for display number N.
+std::string displayName(int number);
+
+// A process started by fork and exec; killed (by its pid) if still running
+// when this goes.
+class Child {
+public:
+    Child() = default;
+    ~Child() { kill(); }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    // Waits at most `seconds` for the process to end; false (and it is
+    // killed) when it did not. `status` is the exit status, or 128 + the
+    // signal that ended it.
+    bool wait(double seconds, int& status);
+    void kill();
+
+protected:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int status_ = 0;
+};
+
+// Xvfb on a free display number (its own choice, through -displayfd) with
+// one 1600 x 1200 screen of `depth` bits, and a connection of ours to it.
+class XServer : public Child {
+public:
+    explicit XServer(int depth);
+    ~XServer();
+    // False with the reason in `error` when Xvfb is missing or did not start.
+    bool start(std::string& error);
+    int number() const { return number_; }
+    std::string name() const { return displayName(number_); }
+    Display* display() const { return display_; }
+
+private:
+    int depth_;
+    int number_ = -1;
+    Display* display_ = nullptr;
+};
+
+// The game program ($GAME_BUILD_DIR/game, in $GAME_DATA_DIR) started on
+// `display` with the X11 video driver SDL picks for itself, no sound, and
+// `extraEnv` (NAME=value) on top; its stderr is kept.
+class Game : public Child {
+public:
+    Game(const std::string& display, const std::vector<std::string>& extraEnv);
+    ~Game();
+    std::string stderrText() const;
+
+private:
+    std::string errPath_;
+};
+
+// The first top-level window of `game` titled `title` that is shown, within
+// `seconds` and while the game runs; 0 when none came.
+Window waitForWindow(Display* d, const std::string& title, Game& game, double seconds);
+// The top-level windows shown, with their titles and sizes (for failures).
+std::string shownWindows(Display* d);
+// The window's size and its place on the screen.
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+Geometry geometry(Display* d, Window w);
+// A small window of the test's own that takes the input focus.
+Window focusThief(Display* d);
+// A click with the first button at (x, y) of window `w`, as a window manager
+// that raises and focuses a window clicked on passes it through: the focus
+// and the press reach the window together.
+void clickToFocus(Display* d, Window w, int x, int y);
+// A plain click at (x, y) of window `w`.
+void click(Display* d, Window w, int x, int y);
+// Asks the window to close, as a window manager's close box does.
+void closeWindow(Display* d, Window w);
+// The window's pixels as 0xRRGGBB, row by row (empty when they cannot be
+// read).
+std::vector<uint32_t> windowPixels(Display* d, Window w, int width, int height);
+
+// A display number of our own whose first connection is accepted and closed
+// at once, as an X server too busy to greet does; every later connection is
+// passed on to `target`. Counts the connections made.
+class RefusingDisplay : public Child {
+public:
+    ~RefusingDisplay();
+    bool start(int targetNumber, std::string& error);
+    std::string name() const { return displayName(number_); }
+    // Connections accepted so far (the refused one among them).
+    int connections();
+
+private:
+    int number_ = -1;
+    int countPipe_ = -1;
+    int counted_ = 0;
+    std::string socketPath_, lockPath_;
+};
+
+}  // namespace xsession
