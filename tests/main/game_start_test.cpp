@@ -2,19 +2,12 @@
 // says why on stderr and ends with a non-zero status; closing the start-up
 // dialog still ends quietly with 0.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/game_process.h"
 
 namespace {
 
@@ -27,45 +20,11 @@ struct GameRun {
 // Runs the game with `env` (NAME=value, or NAME alone to remove it) added to
 // this process's environment, for at most `seconds`.
 GameRun runGame(const std::vector<std::string>& env, int seconds) {
-    const char* buildDir = std::getenv("GAME_BUILD_DIR");
-    const std::string program = std::string(buildDir ? buildDir : ".") + "/game";
-    char errName[] = "/tmp/game_start_err_XXXXXX";
-    const int errFd = mkstemp(errName);
+    testsupport::GameProcess game(env);
     GameRun run;
-    if (errFd < 0) return run;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        for (const std::string& e : env) {
-            const std::size_t eq = e.find('=');
-            if (eq == std::string::npos) unsetenv(e.c_str());
-            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        const int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, 0);
-        dup2(devNull, 1);
-        dup2(errFd, 2);
-        if (const char* data = std::getenv("GAME_DATA_DIR")) (void)chdir(data);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(errFd);
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    pid_t done = 0;
-    while (pid > 0 && (done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (pid > 0 && done == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    } else if (done == pid) {
-        run.finished = true;
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    std::ifstream in(errName);
-    std::stringstream text;
-    text << in.rdbuf();
-    run.stderrText = text.str();
-    std::remove(errName);
+    run.finished = game.wait(seconds, run.status);
+    if (!run.finished) run.status = -1;
+    run.stderrText = game.stderrText();
     return run;
 }
 

@@ -8,9 +8,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/prctl.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -93,48 +90,12 @@ int channelOf(unsigned long pixel, unsigned long mask) {
 // where Xlib's own handler would end the test program.
 int passOver(Display*, XErrorEvent*) { return 0; }
 
-// A child ends with the test program, whatever ends that.
-void endWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
-
 }  // namespace
 
 std::string displayName(int number) {
     std::string name(":");
     name += std::to_string(number);
     return name;
-}
-
-// ---- Child ----
-
-bool Child::running() {
-    if (pid_ <= 0 || reaped_) return false;
-    int status = 0;
-    const pid_t done = waitpid(pid_, &status, WNOHANG);
-    if (done == 0) return true;
-    reaped_ = true;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return false;
-}
-
-bool Child::wait(double seconds, int& status) {
-    const auto deadline = after(seconds);
-    while (running() && Clock::now() < deadline) pause(10);
-    if (running()) {
-        kill();
-        status = -1;
-        return false;
-    }
-    status = status_;
-    return pid_ > 0;
-}
-
-void Child::kill() {
-    if (pid_ <= 0 || reaped_) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    reaped_ = true;
-    status_ = 128 + SIGKILL;
 }
 
 // ---- XServer ----
@@ -204,57 +165,30 @@ bool XServer::start(std::string& error) {
 
 // ---- Game ----
 
-Game::Game(const std::string& display, const std::vector<std::string>& extraEnv) {
-    char errName[] = "/tmp/game_x_err_XXXXXX";
-    const int errFd = mkstemp(errName);
-    if (errFd < 0) return;
-    errPath_ = errName;
-    const char* buildDir = std::getenv("GAME_BUILD_DIR");
-    const std::string program = std::string(buildDir ? buildDir : ".") + "/game";
-    pid_ = fork();
-    if (pid_ == 0) {
-        endWithParent();
-        // The player's environment: SDL picks the X11 driver by itself.
-        for (const char* name : {"SDL_VIDEODRIVER", "GAME_DIALOG_ANSWER", "WAYLAND_DISPLAY", "GAME_RANDOM_SEED"})
-            unsetenv(name);
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        // The sanitized game reports its memory faults, but not leaks: on X,
-        // Mesa's software GL (tried and refused where there is no GPU) and
-        // the session bus library leave blocks that cannot be told apart
-        // once Mesa is unloaded. The headless tests look for our leaks.
-        if (std::getenv("LSAN_OPTIONS")) {
-            const char* asan = std::getenv("ASAN_OPTIONS");
-            std::string options = asan ? asan : "";
-            options += options.empty() ? "detect_leaks=0" : ":detect_leaks=0";
-            setenv("ASAN_OPTIONS", options.c_str(), 1);
-        }
-        for (const std::string& e : extraEnv) {
-            const std::size_t eq = e.find('=');
-            if (eq != std::string::npos) setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        const int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, 0);
-        dup2(devNull, 1);
-        dup2(errFd, 2);
-        if (const char* data = std::getenv("GAME_DATA_DIR")) (void)!chdir(data);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+namespace {
+
+// The player's environment on `display`: SDL picks the X11 driver by itself.
+std::vector<std::string> playerEnvironment(const std::string& display, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env = {"SDL_VIDEODRIVER", "GAME_DIALOG_ANSWER", "WAYLAND_DISPLAY", "GAME_RANDOM_SEED",
+                                    "DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"};
+    // The sanitized game reports its memory faults, but not leaks: on X,
+    // Mesa's software GL (tried and refused where there is no GPU) and the
+    // session bus library leave blocks that cannot be told apart once Mesa
+    // is unloaded. The headless tests look for our leaks.
+    if (std::getenv("LSAN_OPTIONS")) {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::string options = asan ? asan : "";
+        options += options.empty() ? "detect_leaks=0" : ":detect_leaks=0";
+        env.push_back("ASAN_OPTIONS=" + options);
     }
-    close(errFd);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return env;
 }
 
-Game::~Game() {
-    kill();
-    if (!errPath_.empty()) std::remove(errPath_.c_str());
-}
+}  // namespace
 
-std::string Game::stderrText() const {
-    std::ifstream in(errPath_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+Game::Game(const std::string& display, const std::vector<std::string>& extraEnv)
+    : testsupport::GameProcess(playerEnvironment(display, extraEnv)) {}
 
 // ---- Windows ----
 

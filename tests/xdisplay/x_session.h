@@ -12,37 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "support/game_process.h"
+
 namespace xsession {
 
 // ":N" for display number N.
 std::string displayName(int number);
 
-// A process started by fork and exec; killed (by its pid) if still running
-// when this goes.
-class Child {
-public:
-    Child() = default;
-    ~Child() { kill(); }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    pid_t pid() const { return pid_; }
-    bool running();
-    // Waits at most `seconds` for the process to end; false (and it is
-    // killed) when it did not. `status` is the exit status, or 128 + the
-    // signal that ended it.
-    bool wait(double seconds, int& status);
-    void kill();
-
-protected:
-    pid_t pid_ = -1;
-    bool reaped_ = false;
-    int status_ = 0;
-};
-
 // Xvfb on a free display number (its own choice, through -displayfd) with
 // one 1600 x 1200 screen of `depth` bits, and a connection of ours to it.
-class XServer : public Child {
+class XServer : public testsupport::ChildProcess {
 public:
     explicit XServer(int depth);
     ~XServer();
@@ -58,17 +37,12 @@ private:
     Display* display_ = nullptr;
 };
 
-// The game program ($GAME_BUILD_DIR/game, in $GAME_DATA_DIR) started on
-// `display` with the X11 video driver SDL picks for itself, no sound, and
-// `extraEnv` (NAME=value) on top; its stderr is kept.
-class Game : public Child {
+// The game program started on `display` as a player starts it: with the
+// X11 video driver SDL picks for itself, no sound, and `extraEnv`
+// (NAME=value) on top; its stderr is kept.
+class Game : public testsupport::GameProcess {
 public:
     Game(const std::string& display, const std::vector<std::string>& extraEnv);
-    ~Game();
-    std::string stderrText() const;
-
-private:
-    std::string errPath_;
 };
 
 // The first top-level window of `game` titled `title` that is shown, within
@@ -98,7 +72,7 @@ std::vector<uint32_t> windowPixels(Display* d, Window w, int width, int height);
 // A display number of our own whose first connection is accepted and closed
 // at once, as an X server too busy to greet does; every later connection is
 // passed on to `target`. Counts the connections made.
-class RefusingDisplay : public Child {
+class RefusingDisplay : public testsupport::ChildProcess {
 public:
     ~RefusingDisplay();
     bool start(int targetNumber, std::string& error);
