@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -158,20 +159,20 @@ bool drawsThroughSoftwareGl(SDL_Renderer* renderer) {
     return false;
 }
 
-SDL_Renderer* createRenderer(SDL_Window* window) {
+// `tryGl`: the window was made for OpenGL, so the accelerated renderer can be
+// tried on it as it is.
+SDL_Renderer* createRenderer(SDL_Window* window, bool tryGl) {
     // Draw calls of one texture (a sheet of bullets) are batched by SDL.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    if (!detail::headlessVideo()) {
+    if (tryGl) {
         if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE)) {
             if (!drawsThroughSoftwareGl(r)) return r;
             SDL_DestroyRenderer(r);
         }
     }
     // The software renderer draws into the back buffer's surface, which the
-    // present copies into the window's own pixels; letting SDL put a GL
-    // texture behind those costs milliseconds a frame when that GL runs on
-    // the processor too.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // present copies into the window's own pixels (never through a GL
+    // texture: see startVideo).
     KitState& k = kit();
     k.backSurface = SDL_CreateRGBSurfaceWithFormat(0, kSurfaceWidth, kSurfaceHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!k.backSurface) return nullptr;
@@ -185,10 +186,22 @@ bool openWindow() {
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (s.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (!s.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    k.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                scaledSize(kSurfaceWidth, s.scaleX), scaledSize(kSurfaceHeight, s.scaleY), flags);
+    const int width = scaledSize(kSurfaceWidth, s.scaleX), height = scaledSize(kSurfaceHeight, s.scaleY);
+    // The accelerated renderer draws through OpenGL, and SDL makes a window
+    // that was not made for it anew (destroyed and shown again) before it
+    // tries: so the window is made for OpenGL from the start. A display
+    // without OpenGL (an 8-bit palette has no visual for it) gets a plain
+    // window and the software renderer.
+    const bool tryGl = !detail::headlessVideo();
+    if (tryGl)
+        k.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                    flags | SDL_WINDOW_OPENGL);
+    const bool madeForGl = k.window != nullptr;
+    if (!k.window)
+        k.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                    flags);
     if (!k.window) return false;
-    k.renderer = createRenderer(k.window);
+    k.renderer = createRenderer(k.window, madeForGl);
     if (!k.renderer) return false;
     if (k.backSurface) {
         // The present writes into the window's own pixels. A display whose
@@ -435,6 +448,19 @@ bool headlessVideo() {
 }
 
 bool startVideo(std::string& error) {
+    // A write to a display connection that the server has closed must come
+    // back as an error that the start can try again or report; left to its
+    // default, SIGPIPE would end the game without a word.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Window pixels are always written by the processor, never through a GL
+    // texture that SDL would otherwise put behind them. SDL decides that once
+    // for the whole video, at the first window whose pixels are asked for
+    // (the start-up dialog's, which stays up into the game's window), and a
+    // window given such a texture is made anew for OpenGL. Where GL runs on
+    // a GPU the game draws through its accelerated renderer, which needs no
+    // window pixels; where it runs on the processor (no GPU) that texture
+    // costs two to three times what the plain copy does.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Before SDL's video: SDL keeps the handler it finds and puts it back
     // when its video ends, which is when late errors are read.
     if (!SDL_WasInit(SDL_INIT_VIDEO)) installXErrorHandler();

@@ -60,6 +60,10 @@ GameProcess::GameProcess(const std::vector<std::string>& env) {
     pid_ = fork();
     if (pid_ == 0) {
         endWithParent();
+        // A player's shell starts the game with every signal at its default;
+        // the test program's own kit may have set SIGPIPE aside, and an
+        // ignored signal stays ignored across exec.
+        signal(SIGPIPE, SIG_DFL);
         for (const std::string& e : env) {
             const std::size_t eq = e.find('=');
             if (eq == std::string::npos) unsetenv(e.c_str());

@@ -111,6 +111,26 @@ int pixelsOff(const std::vector<uint32_t>& shown, const std::vector<uint32_t>& e
     return off;
 }
 
+// What the test saw when a wait ran out: whether the game still runs (or how
+// it ended), the windows shown, and what the game said on stderr.
+std::string whatWasSeen(Display* d, Game& game) {
+    std::string seen = "the game ";
+    int status = -1;
+    if (game.running()) seen += "still runs";
+    else if (game.wait(0, status)) seen += "ended with status " + std::to_string(status);
+    seen += "; windows shown: " + shownWindows(d);
+    const std::string err = game.stderrText();
+    seen += "stderr: " + (err.empty() ? std::string("(nothing)") : err);
+    return seen;
+}
+
+// The windows the game mapped during its start, for a failure message.
+std::string listed(const std::vector<Window>& windows) {
+    std::string list;
+    for (const Window w : windows) list += (list.empty() ? "" : ", ") + std::to_string(w);
+    return list;
+}
+
 struct Depth {
     int bits;
     // What a channel may lose to the display's fewer bits.
@@ -127,9 +147,10 @@ TEST(GameOnX, TheDialogsClickedSizeShowsTheStretchedPictureAndClosesWithZero) {
             const int width = kSizes[choice][0], height = kSizes[choice][1];
             SCOPED_TRACE("depth " + std::to_string(depth.bits) + ", " + std::to_string(width) + "x" +
                          std::to_string(height));
+            MapWatch maps(server.name());
             Game game(server.name(), {});
             const Window dialog = waitForWindow(d, kDialogTitle, game, 30);
-            ASSERT_NE(dialog, 0u) << "no dialog; stderr: " << game.stderrText();
+            ASSERT_NE(dialog, 0u) << "no dialog within 30 s; " << whatWasSeen(d, game);
             // Another window has the focus; the click on a size brings the
             // dialog to the front and must pick that size as well.
             const Window other = focusThief(d);
@@ -138,7 +159,9 @@ TEST(GameOnX, TheDialogsClickedSizeShowsTheStretchedPictureAndClosesWithZero) {
             click(d, dialog, kStartButton.x, kStartButton.y);
             const Window window = waitForWindow(d, kGameTitle, game, 30);
             XDestroyWindow(d, other);
-            ASSERT_NE(window, 0u) << "no game window; shown: " << shownWindows(d) << "stderr: " << game.stderrText();
+            ASSERT_NE(window, 0u) << "no game window within 30 s of the click on the start button; "
+                                  << (windowExists(d, dialog) ? "the dialog is still there; " : "the dialog is gone; ")
+                                  << whatWasSeen(d, game);
             const Geometry g = geometry(d, window);
             EXPECT_EQ(g.width, width);
             EXPECT_EQ(g.height, height);
@@ -153,13 +176,27 @@ TEST(GameOnX, TheDialogsClickedSizeShowsTheStretchedPictureAndClosesWithZero) {
                 off = pixelsOff(windowPixels(d, window, g.width, g.height), expected, g.width, depth.tolerance);
                 if (off != 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
-            EXPECT_EQ(off, 0) << "pixels of the window that are not the title's linear stretch";
+            if (off < 0) {
+                ADD_FAILURE() << "the window's pixels could not be read"
+                              << (windowExists(d, window) ? "" : ": the window is gone") << "; " << whatWasSeen(d, game);
+            } else {
+                EXPECT_EQ(off, 0) << "pixels of the window that were not yet the title's linear stretch after 20 s; "
+                                  << whatWasSeen(d, game);
+            }
 
-            closeWindow(d, window);
+            EXPECT_TRUE(closeWindow(d, window)) << "the close went to a window that is gone";
             int status = -1;
-            EXPECT_TRUE(game.wait(20, status)) << "the game did not end after its window was closed";
+            EXPECT_TRUE(game.wait(20, status))
+                << "the game did not end within 20 s of its window's close; "
+                << (windowExists(d, window) ? "the window is still there; " : "the window is gone; ")
+                << whatWasSeen(d, game);
             EXPECT_EQ(status, 0);
             EXPECT_EQ(game.stderrText(), "");
+            // The dialog and the game window, each made and shown once: a
+            // window made anew comes twice before the player, and whoever
+            // holds the first (a click, a close) holds a window that is gone.
+            const std::vector<Window> mapped = maps.mapped({other});
+            EXPECT_EQ(mapped.size(), 2u) << "windows mapped: " << listed(mapped);
         }
     }
 }
@@ -176,7 +213,8 @@ TEST(GameOnX, ADisplayThatCannotShowTheGameIsRefusedWithTheReason) {
         if (*answer) env.emplace_back(answer);
         Game game(server.name(), env);
         int status = -1;
-        ASSERT_TRUE(game.wait(30, status)) << "the game kept running on a display it cannot show";
+        ASSERT_TRUE(game.wait(30, status)) << "the game kept running for 30 s on a display it cannot show; "
+                                           << whatWasSeen(server.display(), game);
         EXPECT_EQ(status, 1);
         const std::string err = game.stderrText();
         EXPECT_NE(err.find("cannot start"), std::string::npos) << err;
@@ -198,20 +236,53 @@ TEST(GameOnX, AFirstConnectionThatFailsIsTriedAgain) {
     RefusingDisplay refusing;
     std::string why;
     ASSERT_TRUE(refusing.start(server.number(), why)) << why;
+    MapWatch maps(server.name());
     Game game(refusing.name(), {"GAME_DIALOG_ANSWER=2"});
     const Window window = waitForWindow(server.display(), kGameTitle, game, 30);
-    ASSERT_NE(window, 0u) << "no game window; stderr: " << game.stderrText();
+    ASSERT_NE(window, 0u) << "no game window within 30 s, after " << refusing.connections() << " connections; "
+                          << whatWasSeen(server.display(), game);
     EXPECT_GE(refusing.connections(), 2) << "the refused connection was not the only one";
     const Geometry g = geometry(server.display(), window);
     EXPECT_EQ(g.width, 640);
     EXPECT_EQ(g.height, 480);
-    closeWindow(server.display(), window);
+    EXPECT_TRUE(closeWindow(server.display(), window)) << "the close went to a window that is gone";
     int status = -1;
-    EXPECT_TRUE(game.wait(20, status));
+    EXPECT_TRUE(game.wait(20, status)) << "the game did not end within 20 s of its window's close; "
+                                       << whatWasSeen(server.display(), game);
     EXPECT_EQ(status, 0);
+    // Started without the dialog, the game window alone, made once.
+    const std::vector<Window> mapped = maps.mapped({});
+    EXPECT_EQ(mapped.size(), 1u) << "windows mapped: " << listed(mapped);
     // Its stderr is not checked: after the refused connection SDL tries its
     // other drivers, and Wayland's library notes a session without
     // XDG_RUNTIME_DIR, as the test's is.
+}
+
+// A display that hangs up on the game after greeting it: the game's next
+// request meets a closed connection. The start may try again and reach its
+// window, or end with a word on stderr; it must never die silently of the
+// broken pipe, as a game killed by SIGPIPE does.
+TEST(GameOnX, AConnectionClosedAfterItsGreetingIsReportedNotASilentDeath) {
+    XServer server(24);
+    START_SERVER_OR_SKIP(server);
+    RefusingDisplay refusing(Refusal::HangUpAfterGreeting);
+    std::string why;
+    ASSERT_TRUE(refusing.start(server.number(), why)) << why;
+    Game game(refusing.name(), {"GAME_DIALOG_ANSWER=2"});
+    const Window window = waitForWindow(server.display(), kGameTitle, game, 30);
+    if (window) {
+        EXPECT_TRUE(closeWindow(server.display(), window)) << "the close went to a window that is gone";
+    }
+    int status = -1;
+    ASSERT_TRUE(game.wait(30, status)) << "the game neither showed its window nor ended within 30 s; "
+                                       << whatWasSeen(server.display(), game);
+    ASSERT_LT(status, 128) << "ended by signal " << status - 128 << "; stderr: \"" << game.stderrText() << "\"";
+    if (window) {
+        EXPECT_EQ(status, 0);
+    } else {
+        EXPECT_NE(status, 0);
+        EXPECT_NE(game.stderrText(), "") << "a start that failed said nothing";
+    }
 }
 
 }  // namespace

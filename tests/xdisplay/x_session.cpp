@@ -85,10 +85,16 @@ int channelOf(unsigned long pixel, unsigned long mask) {
     return widen((pixel & mask) >> shift, bits);
 }
 
+// The window that the last error was about.
+XID lastErrorResource = 0;
+
 // Windows come and go while the tests look at them (the dialog closes, the
 // game ends): a request about one that has gone is no failure of the test,
 // where Xlib's own handler would end the test program.
-int passOver(Display*, XErrorEvent*) { return 0; }
+int passOver(Display*, XErrorEvent* error) {
+    lastErrorResource = error->resourceid;
+    return 0;
+}
 
 }  // namespace
 
@@ -274,7 +280,9 @@ void click(Display* d, Window w, int x, int y) {
     XSync(d, False);
 }
 
-void closeWindow(Display* d, Window w) {
+bool closeWindow(Display* d, Window w) {
+    XSync(d, False);
+    lastErrorResource = 0;
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = w;
@@ -284,6 +292,39 @@ void closeWindow(Display* d, Window w) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, w, False, NoEventMask, &e);
     XSync(d, False);
+    return lastErrorResource != w;
+}
+
+bool windowExists(Display* d, Window w) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(d, w, &a) != 0;
+}
+
+// ---- MapWatch ----
+
+MapWatch::MapWatch(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+    if (!display_) return;
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSync(display_, False);
+}
+
+MapWatch::~MapWatch() {
+    if (display_) XCloseDisplay(display_);
+}
+
+std::vector<Window> MapWatch::mapped(const std::vector<Window>& ours) {
+    if (display_) {
+        XSync(display_, False);
+        while (XPending(display_) > 0) {
+            XEvent e;
+            XNextEvent(display_, &e);
+            if (e.type == MapNotify && e.xmap.event == DefaultRootWindow(display_)) seen_.push_back(e.xmap.window);
+        }
+    }
+    std::vector<Window> theirs;
+    for (const Window w : seen_)
+        if (std::find(ours.begin(), ours.end(), w) == ours.end()) theirs.push_back(w);
+    return theirs;
 }
 
 std::vector<uint32_t> windowPixels(Display* d, Window w, int width, int height) {
@@ -315,9 +356,65 @@ sockaddr_un socketAddress(const std::string& path) {
     return a;
 }
 
+int connectTo(const std::string& path) {
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un a = socketAddress(path);
+    if (s >= 0 && connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return s;
+    if (s >= 0) close(s);
+    return -1;
+}
+
+bool readExactly(int fd, std::vector<unsigned char>& into, std::size_t bytes) {
+    const std::size_t start = into.size();
+    into.resize(start + bytes);
+    for (std::size_t got = 0; got < bytes;) {
+        const ssize_t n = read(fd, into.data() + start + got, bytes - got);
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool sendAll(int fd, const std::vector<unsigned char>& bytes) {
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const ssize_t m = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (m <= 0) return false;
+        sent += static_cast<std::size_t>(m);
+    }
+    return true;
+}
+
+// A 16-bit field of the connection's setup in the client's byte order ('B'
+// big-endian, 'l' little-endian, named by the setup's first byte).
+std::size_t field16(const std::vector<unsigned char>& bytes, std::size_t at, bool bigEndian) {
+    return bigEndian ? (bytes[at] << 8 | bytes[at + 1]) : (bytes[at + 1] << 8 | bytes[at]);
+}
+
+std::size_t paddedTo4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
+
+// The client's setup goes to the real server and the server's greeting comes
+// back, but the connection is shut for reading before the greeting is passed
+// on: whatever the client writes after it meets a closed connection. The
+// connection is otherwise left open (the relay holds it to its end): a client
+// that saw it end would give up before writing.
+void hangUpAfterGreeting(int client, const std::string& targetPath) {
+    const int server = connectTo(targetPath);
+    std::vector<unsigned char> setup, greeting;
+    if (server >= 0 && readExactly(client, setup, 12)) {
+        const bool big = setup[0] == 'B';
+        const std::size_t rest = paddedTo4(field16(setup, 6, big)) + paddedTo4(field16(setup, 8, big));
+        if (readExactly(client, setup, rest) && sendAll(server, setup) && readExactly(server, greeting, 8) &&
+            readExactly(server, greeting, 4 * field16(greeting, 6, big))) {
+            shutdown(client, SHUT_RD);
+            sendAll(client, greeting);
+        }
+    }
+    if (server >= 0) close(server);
+}
+
 // Passes bytes both ways between each accepted connection and its own
-// connection to the real server; the first connection is closed unread.
-[[noreturn]] void relay(int listener, const std::string& targetPath, int countFd) {
+// connection to the real server; the first connection is turned away.
+[[noreturn]] void relay(int listener, const std::string& targetPath, int countFd, Refusal refusal) {
     signal(SIGPIPE, SIG_IGN);
     struct Pair {
         int client, server;
@@ -338,16 +435,12 @@ sockaddr_un socketAddress(const std::string& path) {
             if (c >= 0) {
                 (void)!write(countFd, "c", 1);
                 if (accepted++ == 0) {
-                    close(c);
+                    if (refusal == Refusal::HangUpAfterGreeting) hangUpAfterGreeting(c, targetPath);
+                    else close(c);
+                } else if (const int s = connectTo(targetPath); s >= 0) {
+                    pairs.push_back({c, s});
                 } else {
-                    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
-                    const sockaddr_un a = socketAddress(targetPath);
-                    if (s >= 0 && connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
-                        pairs.push_back({c, s});
-                    } else {
-                        close(c);
-                        if (s >= 0) close(s);
-                    }
+                    close(c);
                 }
             }
         }
@@ -422,7 +515,7 @@ bool RefusingDisplay::start(int targetNumber, std::string& error) {
     if (pid_ == 0) {
         endWithParent();
         close(fds[0]);
-        relay(listener, target, fds[1]);
+        relay(listener, target, fds[1], refusal_);
     }
     close(fds[1]);
     close(listener);

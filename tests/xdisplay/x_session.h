@@ -63,17 +63,48 @@ Window focusThief(Display* d);
 void clickToFocus(Display* d, Window w, int x, int y);
 // A plain click at (x, y) of window `w`.
 void click(Display* d, Window w, int x, int y);
-// Asks the window to close, as a window manager's close box does.
-void closeWindow(Display* d, Window w);
+// Asks the window to close, as a window manager's close box does. False when
+// the window was gone by then, so that nothing could take the close.
+bool closeWindow(Display* d, Window w);
+// True while the window exists (mapped or not).
+bool windowExists(Display* d, Window w);
 // The window's pixels as 0xRRGGBB, row by row (empty when they cannot be
 // read).
 std::vector<uint32_t> windowPixels(Display* d, Window w, int width, int height);
 
-// A display number of our own whose first connection is accepted and closed
-// at once, as an X server too busy to greet does; every later connection is
-// passed on to `target`. Counts the connections made.
+// The top-level windows mapped on a display from the watch's start on, as a
+// window manager sees them come; through a connection of its own.
+class MapWatch {
+public:
+    explicit MapWatch(const std::string& display);
+    ~MapWatch();
+    MapWatch(const MapWatch&) = delete;
+    MapWatch& operator=(const MapWatch&) = delete;
+    // The windows mapped so far, in order (a window mapped again counts
+    // again), but for `ours`.
+    std::vector<Window> mapped(const std::vector<Window>& ours);
+
+private:
+    Display* display_ = nullptr;
+    std::vector<Window> seen_;
+};
+
+// How a RefusingDisplay turns away its first connection.
+enum class Refusal {
+    // Accepted and closed unread, as an X server too busy to greet does.
+    CloseUnread,
+    // Greeted by the real server, then hung up: the server's greeting is
+    // passed on only once the connection takes nothing more, so the client's
+    // next request always meets a closed connection.
+    HangUpAfterGreeting,
+};
+
+// A display number of our own whose first connection is turned away as
+// `refusal` says; every later connection is passed on to `target`. Counts
+// the connections made.
 class RefusingDisplay : public testsupport::ChildProcess {
 public:
+    explicit RefusingDisplay(Refusal refusal = Refusal::CloseUnread) : refusal_(refusal) {}
     ~RefusingDisplay();
     bool start(int targetNumber, std::string& error);
     std::string name() const { return displayName(number_); }
@@ -81,6 +112,7 @@ public:
     int connections();
 
 private:
+    Refusal refusal_;
     int number_ = -1;
     int countPipe_ = -1;
     int counted_ = 0;
