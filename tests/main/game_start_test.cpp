@@ -1,8 +1,10 @@
 // The game program as a player starts it: a start that cannot show a window
-// says why on stderr and ends with a non-zero status; closing the start-up
-// dialog still ends quietly with 0.
+// says why on stderr and ends with a non-zero status, and so does a window
+// that stops showing frames during play; closing the start-up dialog still
+// ends quietly with 0.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,6 +55,23 @@ TEST(GameStart, FailedStartsSayWhyAndEndNonZero) {
         EXPECT_NE(run.stderrText.find("cannot start"), std::string::npos) << run.stderrText;
         EXPECT_NE(run.stderrText.find(c.stderrHas), std::string::npos) << run.stderrText;
     }
+}
+
+// The window takes half a second of frames, then none (the preloaded library
+// makes SDL's update of the window's pixels fail with its own reason): the
+// loop ends as at a close, but the game must not end as one that was played
+// and closed.
+TEST(GameStart, AWindowThatStopsShowingFramesDuringPlayEndsNonZeroWithTheReason) {
+    // The preloaded library comes before the address checker's runtime in
+    // the sanitized build, which that runtime otherwise refuses.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+    const GameRun run = runGame({"GAME_DIALOG_ANSWER=0", "LD_PRELOAD=" PRESENT_FAILS_PRELOAD, asanOptions}, 60);
+    ASSERT_TRUE(run.finished) << "the game ran on after its window stopped showing frames";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.stderrText.find("cannot show a frame"), std::string::npos) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("the window is gone (stand-in)"), std::string::npos) << run.stderrText;
 }
 
 TEST(GameStart, ClosingTheStartDialogEndsWithZero) {
