@@ -9,13 +9,11 @@ cd "$build_dir"
 jobs="$(nproc 2>/dev/null || echo 2)"
 ctest --output-on-failure -j "$jobs" --timeout 600
 # The quick tests again, built with the address and undefined-behaviour
-# sanitizers (whole games would take too long there; so would the display
-# tests' sanitized game on a loaded machine, which now and then missed their
-# waits).
+# sanitizers (whole games would take too long there).
 sanitize_dir="${build_dir}-sanitize"
 cmake -S "$root" -B "$sanitize_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_SANITIZE=ON -DGAME_BUILD_BENCH=OFF >/dev/null
 cmake --build "$sanitize_dir" -j "$jobs"
-(cd "$sanitize_dir" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "slow|xdisplay")
+(cd "$sanitize_dir" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE slow)
 # Short fuzzing runs of the archive reader under the sanitizers.
 if [ -x "$root/tests/fuzz/run.sh" ]; then
   "$root/tests/fuzz/run.sh"
