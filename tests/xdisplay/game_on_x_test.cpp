@@ -23,15 +23,7 @@ using namespace xsession;
 
 namespace {
 
-const std::string kDialogTitle = "キラメロディア2nd";
-const std::string kGameTitle = "キラメロディア2nd ver1.00";
-
-// Where the start-up dialog's sizes and its start button are, in its pixels.
-struct Spot {
-    int x, y;
-};
-constexpr Spot kSizeSpots[3] = {{125, 60}, {123, 90}, {123, 118}};
-constexpr Spot kStartButton = {125, 156};
+// The window sizes the dialog's three choices give.
 constexpr int kSizes[3][2] = {{1280, 960}, {1024, 768}, {640, 480}};
 
 // Without Xvfb nothing here can run; in CI that is a failure, not a skip.

@@ -1,7 +1,7 @@
 // What the display tests need to play the real game on an X server of their
 // own: a private Xvfb, the game program started on it, the windows it shows,
 // clicks and a close as a player and a window manager make them, and a
-// display of our own whose first connection is refused. Every process is
+// display of our own whose first connection is turned away. Every process is
 // started here and ended by its own process id.
 #pragma once
 
@@ -15,6 +15,18 @@
 #include "support/game_process.h"
 
 namespace xsession {
+
+// The titles of the game's two windows.
+inline const std::string kDialogTitle = "キラメロディア2nd";
+inline const std::string kGameTitle = "キラメロディア2nd ver1.00";
+
+// Where the start-up dialog's sizes (1280 x 960, 1024 x 768, 640 x 480) and
+// its start button are, in its pixels.
+struct Spot {
+    int x, y;
+};
+inline constexpr Spot kSizeSpots[3] = {{125, 60}, {123, 90}, {123, 118}};
+inline constexpr Spot kStartButton = {125, 156};
 
 // ":N" for display number N.
 std::string displayName(int number);

@@ -34,11 +34,6 @@ using namespace xsession;
 
 namespace {
 
-const std::string kDialogTitle = "キラメロディア2nd";
-const std::string kGameTitle = "キラメロディア2nd ver1.00";
-// The dialog's start button, in its pixels; 1280 x 960 is chosen already.
-constexpr int kStartX = 125, kStartY = 156;
-
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000))); }
 
 // User and system time of the process so far, in seconds.
@@ -79,7 +74,8 @@ Start startOnce(XServer& server, bool throughDialog, double measureSeconds, doub
     if (throughDialog) {
         const Window dialog = waitForWindow(d, kDialogTitle, game, 60);
         if (!dialog) return s;
-        click(d, dialog, kStartX, kStartY);
+        // 1280 x 960 is chosen when the dialog opens.
+        click(d, dialog, kStartButton.x, kStartButton.y);
     }
     const Window window = waitForWindow(d, kGameTitle, game, 60);
     if (!window) return s;
