@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -101,8 +102,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> builds;
     int depth = 24, closes = 0;
     double measure = 10, closeAfter = 0.3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i], value = argv[i + 1];
+    for (int i = 1; i < argc; i += 2) {
+        const std::string option = argv[i];
+        if (i + 1 == argc) {
+            std::fprintf(stderr, "%s needs a value\n", option.c_str());
+            return 2;
+        }
+        const std::string value = argv[i + 1];
         if (option == "--build") builds.push_back(value);
         else if (option == "--depth") depth = std::atoi(value.c_str());
         else if (option == "--cpu-seconds") measure = std::atof(value.c_str());
@@ -117,6 +123,8 @@ int main(int argc, char** argv) {
         const char* build = std::getenv("GAME_BUILD_DIR");
         builds.emplace_back(build ? build : "build");
     }
+    // The folders as given from here, before the move to the data folder.
+    for (std::string& build : builds) build = std::filesystem::absolute(build).string();
     if (const char* data = std::getenv("GAME_DATA_DIR")) (void)!chdir(data);
     setenv("GAME_DATA_DIR", ".", 0);
 
